@@ -15,7 +15,7 @@
 #include "driver/options.h"
 #include "driver/report.h"
 #include "driver/walk.h"
-#include "platform/output_file.h"
+#include "platform/file_system.h"
 #include "recordings/output_name.h"
 
 namespace {

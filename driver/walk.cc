@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/report.h"
-#include "platform/output_file.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "recordings/data_set.h"

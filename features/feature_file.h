@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/output_file.h"
+#include "platform/file_system.h"
 
 class FeatureFile {
  public:

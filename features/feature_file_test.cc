@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 
 #include "features/processor.h"
-#include "platform/output_file.h"
+#include "platform/file_system.h"
+#include "tests/fault_file_system.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -19,61 +20,15 @@ using testutil::TempDir;
 using testutil::WriteFile;
 namespace fs = std::filesystem;
 
-// Passes everything to the real file system, but lets writes fail once
-// `budget` bytes have been written, or the commit fail.
-class FaultyFileSystem : public platform::FileSystem {
- public:
-  explicit FaultyFileSystem(size_t budget, bool failCommit = false)
-      : real_(platform::CurrentFileSystem()), budget_(budget), failCommit_(failCommit) {
-    platform::SetFileSystemForTesting(this);
-  }
-  ~FaultyFileSystem() override { platform::SetFileSystemForTesting(nullptr); }
+using testutil::FaultFileSystem;
 
-  bool Stat(const std::string& path, platform::FileInfo* info, std::string* error) override {
-    return real_->Stat(path, info, error);
-  }
-  bool ReadPrefix(const std::string& path, size_t size, std::string* data, std::string* error) override {
-    return real_->ReadPrefix(path, size, data, error);
-  }
-  std::unique_ptr<platform::OutputFile> Create(const std::string& path, std::string* error) override {
-    auto file = real_->Create(path, error);
-    if (!file) return nullptr;
-    return std::make_unique<Faulty>(std::move(file), this);
-  }
-
- private:
-  class Faulty : public platform::OutputFile {
-   public:
-    Faulty(std::unique_ptr<platform::OutputFile> file, FaultyFileSystem* fs) : file_(std::move(file)), fs_(fs) {}
-    bool Write(const char* data, size_t size, std::string* error) override {
-      const size_t n = std::min(size, fs_->budget_);
-      fs_->budget_ -= n;
-      if (n > 0 && !file_->Write(data, n, error)) return false;
-      if (n < size) {
-        *error = std::strerror(ENOSPC);
-        return false;
-      }
-      return true;
-    }
-    bool Commit(std::string* error) override {
-      if (fs_->failCommit_) {
-        file_->Discard();
-        *error = std::strerror(EIO);
-        return false;
-      }
-      return file_->Commit(error);
-    }
-    void Discard() override { file_->Discard(); }
-
-   private:
-    std::unique_ptr<platform::OutputFile> file_;
-    FaultyFileSystem* fs_;
-  };
-
-  platform::FileSystem* real_;
-  size_t budget_;
-  bool failCommit_;
-};
+// Lets writes fail with ENOSPC once `budget` bytes have been written, or the
+// commit fail with EIO.
+void FailWrites(FaultFileSystem* fs, size_t budget, bool failCommit = false) {
+  fs->write.error = ENOSPC;
+  fs->writeBudget = budget;
+  if (failCommit) fs->commit.error = EIO;
+}
 
 class FeatureFileFaultTest : public ::testing::Test {
  protected:
@@ -104,7 +59,8 @@ TEST_F(FeatureFileFaultTest, WriteFailingPartWayKeepsThePreviousFile) {
   // Fail in the first block, exactly at a block's end, and well into the file.
   for (size_t budget : {size_t{0}, size_t{100}, FeatureFile::kBufferSize, 5 * FeatureFile::kBufferSize + 17}) {
     WriteFile(out_, previous_);
-    FaultyFileSystem faulty(budget);
+    FaultFileSystem faulty;
+    FailWrites(&faulty, budget);
     std::string error;
     EXPECT_EQ(Convert(100000, &error), -1) << budget;
     EXPECT_NE(error.find("write error on " + out_ + ": No space left on device"), std::string::npos) << error;
@@ -114,7 +70,8 @@ TEST_F(FeatureFileFaultTest, WriteFailingPartWayKeepsThePreviousFile) {
 }
 
 TEST_F(FeatureFileFaultTest, WriteFailingWithNoPreviousFileLeavesNothing) {
-  FaultyFileSystem faulty(1000);
+  FaultFileSystem faulty;
+  FailWrites(&faulty, 1000);
   std::string error;
   EXPECT_EQ(Convert(100000, &error), -1);
   EXPECT_TRUE(Names().empty());
@@ -122,7 +79,8 @@ TEST_F(FeatureFileFaultTest, WriteFailingWithNoPreviousFileLeavesNothing) {
 
 TEST_F(FeatureFileFaultTest, FailedCommitKeepsThePreviousFile) {
   WriteFile(out_, previous_);
-  FaultyFileSystem faulty(SIZE_MAX, true);
+  FaultFileSystem faulty;
+  FailWrites(&faulty, SIZE_MAX, true);
   std::string error;
   EXPECT_EQ(Convert(10, &error), -1);
   EXPECT_NE(error.find("write error"), std::string::npos) << error;

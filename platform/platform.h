@@ -1,28 +1,32 @@
 // The operating-system services the program needs, behind one small
-// interface: the running program's own path and directory listing (file
-// identity and output files are in output_file.h).  Every difference between POSIX and Windows lives in
-// platform_posix.cc and platform_win.cc.
+// interface: the running program's own path, path limits and the matching of
+// file selectors (files themselves are reached through file_system.h).
+// Every difference between POSIX and Windows lives in the *_posix.cc and
+// *_win.cc files of this folder.
 #ifndef BRELVIK_PLATFORM_PLATFORM_H_
 #define BRELVIK_PLATFORM_PLATFORM_H_
 
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace platform {
 
-// One entry of a directory listing.
-struct DirectoryEntry {
-  std::string name;  // without the directory
-  bool isDirectory;  // a symbolic link to a directory counts as one
-};
-
-// Lists the entries of dir whose names match the wildcard pattern ("*" and
-// "?" as the platform reads them; "*" matches names that begin with a dot),
-// without "." and "..", sorted in byte order of their names.  The listing
-// is read whole and closed before it returns.  False with *error filled when
-// the directory cannot be read.
+// Lists the entries of dir whose names match the wildcard pattern (see
+// MatchesPattern), without "." and "..", sorted in byte order of their
+// names, through the current file system.  The listing is read whole and
+// closed before it returns.  False with *error filled ("cannot read the
+// directory <dir>: <reason>") when the directory cannot be read.
 bool ListDirectory(const std::string& dir, const std::string& pattern,
                    std::vector<DirectoryEntry>* entries, std::string* error);
+
+// Whether name matches the selector pattern as the platform reads it: on
+// POSIX systems as fnmatch does (case-sensitive; "*", "?" and brackets), on
+// Windows with WildcardMatch ignoring case, as Windows' own enumeration
+// does but without its 8.3 short names.  "*" matches names that begin with a
+// dot.
+bool MatchesPattern(const std::string& pattern, const std::string& name);
 
 // True when the platform can open a path this long; false with *error
 // filled otherwise (Windows allows MAX_PATH - 1 characters, POSIX systems

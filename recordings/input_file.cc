@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/output_file.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 std::FILE* OpenInput(const std::string& path, std::string* error) {

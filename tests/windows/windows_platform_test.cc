@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tests/test_util.h"
 

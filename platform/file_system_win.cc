@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/output_file.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/windows_errors.h"
 

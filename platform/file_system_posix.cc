@@ -1,6 +1,8 @@
-// POSIX implementation of the output-file interface: a temporary file made
-// with mkstemp beside the output, given the permissions of a newly created
-// file, and renamed over the output when complete.
+// POSIX implementation of the file-system interface.  Inputs are read
+// through plain descriptors; an output is a temporary file made with mkstemp
+// beside it, given the permissions of a newly created file, and renamed over
+// the output when complete.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 
@@ -162,6 +164,44 @@ class TemporaryFile : public OutputFile {
   std::string target_;
 };
 
+class DescriptorInput : public InputFile {
+ public:
+  explicit DescriptorInput(int fd) : fd_(fd) {}
+  ~DescriptorInput() override { close(fd_); }
+  DescriptorInput(const DescriptorInput&) = delete;
+  DescriptorInput& operator=(const DescriptorInput&) = delete;
+
+  bool Read(char* data, size_t size, size_t* got, std::string* error) override {
+    // Fill the whole request unless the file ends: a pipe hands over its
+    // data in pieces.
+    size_t have = 0;
+    while (have < size) {
+      const ssize_t n = ::read(fd_, data + have, size - have);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *got = have;
+        *error = Reason(errno);
+        return false;
+      }
+      if (n == 0) break;
+      have += static_cast<size_t>(n);
+    }
+    *got = have;
+    return true;
+  }
+
+  bool Seek(uint64_t offset, std::string* error) override {
+    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      *error = Reason(errno);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   bool Stat(const std::string& path, FileInfo* info, std::string* error) override {
@@ -203,6 +243,61 @@ class PosixFileSystem : public FileSystem {
     }
     close(fd);
     data->assign(buffer.data(), have);
+    return true;
+  }
+
+  std::unique_ptr<InputFile> Open(const std::string& path, std::string* error) override {
+    int fd;
+    do {
+      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      *error = Reason(errno);
+      return nullptr;
+    }
+    return std::make_unique<DescriptorInput>(fd);
+  }
+
+  bool ListDirectory(const std::string& dir, std::vector<DirectoryEntry>* entries,
+                     std::string* error) override {
+    entries->clear();
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+      *error = Reason(errno);
+      return false;
+    }
+    for (;;) {
+      errno = 0;
+      const dirent* e = readdir(d);
+      if (!e) {
+        if (errno != 0) {
+          *error = Reason(errno);
+          closedir(d);
+          entries->clear();
+          return false;
+        }
+        break;
+      }
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      // stat follows a symbolic link, so a link to a directory is a
+      // directory; the entry's own type spares the call for the rest.
+      bool isDirectory;
+#if defined(DT_DIR)
+      if (e->d_type == DT_DIR) {
+        isDirectory = true;
+      } else if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
+        isDirectory = false;
+      } else
+#endif
+      {
+        struct stat st;
+        const std::string path = dir + "/" + name;
+        isDirectory = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries->push_back({name, isDirectory});
+    }
+    closedir(d);
     return true;
   }
 

@@ -1,5 +1,7 @@
-// The thin file-system interface through which feature files are written,
-// so that tests can put faults in its place.
+// The thin file-system interface: everything the program does to files goes
+// through it (examining a path, reading recordings and configuration files,
+// listing a directory, writing feature files), so that tests can put faults
+// in its place.
 //
 // An output is written to a temporary file beside it and renamed over it
 // only when complete: a reader never sees a half-written feature file, and a
@@ -7,13 +9,14 @@
 // output that exists and is not a regular file (a device, a FIFO) is written
 // directly, and so is one whose folder does not allow a temporary file
 // while the file itself may be written.
-#ifndef BRELVIK_PLATFORM_OUTPUT_FILE_H_
-#define BRELVIK_PLATFORM_OUTPUT_FILE_H_
+#ifndef BRELVIK_PLATFORM_FILE_SYSTEM_H_
+#define BRELVIK_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +28,25 @@ struct FileInfo {
   uint64_t size = 0;
   uint64_t device = 0;  // with inode: the file's identity, however the path
   uint64_t inode = 0;   // is spelled (links followed)
+};
+
+// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;  // without the directory
+  bool isDirectory;  // a symbolic link to a directory counts as one
+};
+
+// A file open for reading, in binary mode: no byte is translated and none
+// ends the file early.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to size bytes into data; fewer only at the end of the file.
+  // *got is 0 at the end.  False with *error filled on a read error.
+  virtual bool Read(char* data, size_t size, size_t* got, std::string* error) = 0;
+  // Moves the read position to offset bytes from the start.  False with
+  // *error filled when the file cannot be positioned (a pipe, say).
+  virtual bool Seek(uint64_t offset, std::string* error) = 0;
 };
 
 class OutputFile {
@@ -47,6 +69,14 @@ class FileSystem {
   virtual bool Stat(const std::string& path, FileInfo* info, std::string* error) = 0;
   // Reads up to size bytes from the start of the file into *data.
   virtual bool ReadPrefix(const std::string& path, size_t size, std::string* data, std::string* error) = 0;
+  // Opens path for reading.  Null with *error filled (the system's reason
+  // alone) when it cannot be opened.
+  virtual std::unique_ptr<InputFile> Open(const std::string& path, std::string* error) = 0;
+  // Fills *entries with every entry of dir except "." and "..", in the
+  // order the system gives them.  False with *error filled (the system's
+  // reason alone) when the directory cannot be read.
+  virtual bool ListDirectory(const std::string& dir, std::vector<DirectoryEntry>* entries,
+                             std::string* error) = 0;
   // Starts writing the output at path.  Null with *error filled when it
   // cannot be created.
   virtual std::unique_ptr<OutputFile> Create(const std::string& path, std::string* error) = 0;
@@ -63,4 +93,4 @@ void InstallInterruptCleanup();
 
 }  // namespace platform
 
-#endif  // BRELVIK_PLATFORM_OUTPUT_FILE_H_
+#endif  // BRELVIK_PLATFORM_FILE_SYSTEM_H_
