@@ -12,38 +12,19 @@
 // they would be without the report.
 #include "driver/config.h"
 
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "driver/diagnostics.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "recordings/number_fields.h"
 
 namespace {
-
-// Writes one warning line on standard error.  Standard output is flushed
-// first so that the two streams interleave in order when they share a file.
-void Warn(const std::string& message) {
-  std::fflush(stdout);
-  const std::string text = "brelvik: warning: " + message + "\n";
-  std::fputs(text.c_str(), stderr);
-}
-
-void WarnFile(const std::string& path, const std::string& reason) {
-  Warn(path + ": " + reason);
-}
-
-void WarnLine(const std::string& path, unsigned long long line,
-              const std::string& reason) {
-  Warn(path + ":" + std::to_string(line) + ": " + reason);
-}
 
 // A token as the user typed it, for a warning: without the line feed that
 // ends the line, in quotes, with control characters spelled out.
@@ -141,7 +122,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
   const std::size_t value_start =
       key_end == npos ? npos : line.find_first_not_of(' ', key_end);
   if (value_start == npos) {
-    WarnLine(path, line_number,
+    ReportWarning(path, line_number,
              "key " + Quoted(key) +
                  " without a value (a key and its value are separated by "
                  "spaces); line ignored");
@@ -160,7 +141,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
     }
   }
   if (setting == nullptr) {
-    WarnLine(path, line_number, "unknown key " + Quoted(key) + "; line ignored");
+    ReportWarning(path, line_number, "unknown key " + Quoted(key) + "; line ignored");
     return;
   }
 
@@ -178,40 +159,60 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
   }
   if (!is_number) {
     if (IsBlank(value)) {
-      WarnLine(path, line_number,
+      ReportWarning(path, line_number,
                "key " + Quoted(key) + " has an empty value; 0 is used");
     } else {
-      WarnLine(path, line_number,
+      ReportWarning(path, line_number,
                "value " + Quoted(value) + " of key " + Quoted(key) +
                    " is not a number; 0 is used");
     }
   }
 }
 
-enum class ReadResult { kLine, kEnd, kError };
+// Hands out the lines of a file one by one, read in blocks.
+class LineReader {
+ public:
+  explicit LineReader(platform::InputFile* file) : file_(file) {}
 
-// Reads the next line whole into *line, its line feed included; a line
-// ending in CR LF is given as ending in LF.  On a read error *error receives
-// the system's error number.
-ReadResult ReadLine(std::FILE* file, std::string* line, int* error) {
-  line->clear();
-  for (;;) {
-    const int c = std::getc(file);
-    if (c == EOF) {
-      if (std::ferror(file)) {
-        *error = errno;
-        return ReadResult::kError;
+  enum Result { kLine, kEnd, kError };
+
+  // Reads the next line whole into *line, its line feed included; a line
+  // ending in CR LF is given as ending in LF, a last line without a line
+  // feed as it stands.  On a read error *error receives the reason.
+  Result Next(std::string* line, std::string* error) {
+    line->clear();
+    for (;;) {
+      if (used_ == have_) {
+        if (ended_) return line->empty() ? kEnd : kLine;
+        size_t got = 0;
+        if (!file_->Read(block_, sizeof block_, &got, error)) return kError;
+        used_ = 0;
+        have_ = got;
+        if (got < sizeof block_) ended_ = true;
+        continue;
       }
-      return line->empty() ? ReadResult::kEnd : ReadResult::kLine;
-    }
-    if (c == '\n') {
+      const char* start = block_ + used_;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', have_ - used_));
+      if (!nl) {
+        line->append(start, have_ - used_);
+        used_ = have_;
+        continue;
+      }
+      line->append(start, static_cast<size_t>(nl - start));
+      used_ += static_cast<size_t>(nl - start) + 1;
       if (!line->empty() && line->back() == '\r') line->pop_back();
       line->push_back('\n');
-      return ReadResult::kLine;
+      return kLine;
     }
-    line->push_back(static_cast<char>(c));
   }
-}
+
+ private:
+  platform::InputFile* file_;
+  char block_[1 << 16];
+  size_t have_ = 0;
+  size_t used_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace
 
@@ -224,41 +225,37 @@ std::string ConfigPathBesideExecutable(const std::string& exe) {
 }
 
 int LoadConfigFile(const std::string& path, ConversionOptions* options) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    WarnFile(path, "is a directory, not a configuration file; skipped");
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  platform::FileInfo info;
+  std::string reason;
+  const bool known = fs->Stat(path, &info, &reason);
+  if (known && info.directory) {
+    ReportWarning(path, "is a directory, not a configuration file; skipped");
     return -1;
   }
-  // Binary mode: line ends are handled by ReadLine, the same everywhere.
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    const int error = errno;
-    if (std::filesystem::exists(path, ignored)) {
-      WarnFile(path, std::string("cannot be read (") + std::strerror(error) +
-                         "); skipped");
-    }
+  // Read as bytes: line ends are handled by LineReader, the same everywhere.
+  std::unique_ptr<platform::InputFile> file = fs->Open(path, &reason);
+  if (!file) {
+    if (known && info.exists) ReportWarning(path, "cannot be read (" + reason + "); skipped");
     return -1;
   }
 
   std::printf("LoadConfigFile : %s\n\n", path.c_str());
   int status = 0;
+  auto reader = std::make_unique<LineReader>(file.get());
   std::string line;
   unsigned long long line_number = 0;
   for (;;) {
-    int error = 0;
-    const ReadResult result = ReadLine(file, &line, &error);
-    if (result == ReadResult::kEnd) break;
+    const LineReader::Result result = reader->Next(&line, &reason);
+    if (result == LineReader::kEnd) break;
     ++line_number;
-    if (result == ReadResult::kError) {
-      WarnLine(path, line_number,
-               std::string("read error (") + std::strerror(error) +
-                   "); the rest of the file is skipped");
+    if (result == LineReader::kError) {
+      ReportWarning(path, line_number, "read error (" + reason + "); the rest of the file is skipped");
       status = -1;
       break;
     }
     ApplyLine(path, line_number, line, options);
   }
-  std::fclose(file);
   std::printf("\nLoadConfigFile : Complete.\n\n");
   return status;
 }
@@ -269,7 +266,7 @@ int LoadConfigFiles(ConversionOptions* options) {
   if (platform::ExecutablePath(&executable, &error)) {
     LoadConfigFile(ConfigPathBesideExecutable(executable), options);
   } else {
-    Warn("cannot find the program's own path (" + error +
+    ReportWarning("cannot find the program's own path (" + error +
          "); the configuration file beside it is skipped");
   }
   LoadConfigFile("brelvik.cnf", options);

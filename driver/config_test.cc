@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,7 @@
 
 #include "driver/options.h"
 #include "platform/platform.h"
+#include "tests/fault_file_system.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -646,6 +649,42 @@ TEST_F(ConfigFileTest, ReadErrorIsWarnedAbout) {
   EXPECT_EQ(prefix, outcome.err.substr(0, prefix.size())) << outcome.err;
 }
 #endif
+
+// A read error part way through, put in place of the disk: the lines before
+// it are applied, the warning names the line the error cut, and the rest is
+// skipped.  Runs the same for every user.
+TEST_F(ConfigFileTest, InjectedReadErrorKeepsTheLinesBeforeIt) {
+  std::string content = "SAMPLINGFREQUENCY 100\n";
+  while (content.size() < 70000) content += "# padding to reach past the first read\n";
+  const size_t complete = static_cast<size_t>(std::count(content.begin(), content.end(), '\n'));
+  content += "CUTOFFFREQUENCY 9\n";
+  const std::string path = Write(content);
+  testutil::FaultFileSystem faulty;
+  faulty.read = {EIO, path};
+  faulty.readBudget = 65536;
+  const Outcome outcome = Load(path);
+  EXPECT_EQ(-1, outcome.status);
+  EXPECT_EQ(100, outcome.options.samplingFrequency);
+  EXPECT_EQ(Defaults().cutOffFrequency, outcome.options.cutOffFrequency);
+  EXPECT_EQ(Log(path, "  +SamplingFrequency : 100\n"), outcome.out);
+  // The lines wholly within the first 64 KiB were read; the error cuts the next.
+  size_t before = 0;
+  for (size_t i = 0; i < 65536; ++i) before += content[i] == '\n';
+  EXPECT_LT(before, complete);
+  EXPECT_EQ("brelvik: warning: " + path + ":" + std::to_string(before + 1) +
+                ": read error (Input/output error); the rest of the file is skipped\n",
+            outcome.err);
+}
+
+TEST_F(ConfigFileTest, InjectedOpenErrorIsWarnedAbout) {
+  const std::string path = Write("SAMPLINGFREQUENCY 100\n");
+  testutil::FaultFileSystem faulty;
+  faulty.open = {EACCES, path};
+  const Outcome outcome = Load(path);
+  EXPECT_EQ(-1, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  EXPECT_EQ("brelvik: warning: " + path + ": cannot be read (Permission denied); skipped\n", outcome.err);
+}
 
 // ---------------------------------------------------------------------------
 // The record carries over from file to file.

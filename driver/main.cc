@@ -13,7 +13,7 @@
 #include "driver/config.h"
 #include "driver/convert.h"
 #include "driver/options.h"
-#include "driver/report.h"
+#include "driver/diagnostics.h"
 #include "driver/walk.h"
 #include "platform/file_system.h"
 #include "recordings/output_name.h"

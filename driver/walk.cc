@@ -6,13 +6,12 @@
 
 #include <vector>
 
-#include "driver/report.h"
+#include "driver/diagnostics.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "recordings/data_set.h"
-#include "recordings/output_name.h"
-#include "recordings/text_recording.h"
+#include "recordings/conversion.h"
+#include "recordings/name_kind.h"
 
 namespace {
 
@@ -75,17 +74,10 @@ class Walker {
   }
 
   void Select(const std::string& path) {
-    int result;
+    const NameKind kind = KindOfName(path, *options_, NameUse::kInWalk);
+    if (kind != NameKind::kTextRecording && kind != NameKind::kDataSet) return;  // feature files never are inputs
     std::string error;
-    if (EndsWith(path, ".csv")) {
-      if (EndsWith(path, kFeatureSuffix)) return;  // never an input
-      result = ConvertTextFile(path, nullptr, options_, &error);
-    } else if (EndsWith(path, ".bin")) {
-      result = ConvertDataSetFile(path, nullptr, options_, &error);
-    } else {
-      return;
-    }
-    if (result == 0) {
+    if (ConvertRecording(kind, path, nullptr, options_, &error) == 0) {
       ++counts_->converted;
     } else {
       ++counts_->failed;

@@ -1,5 +1,5 @@
 // Fuzz target: an arbitrary byte string as a binary data set, read with
-// OpenDataSet, ReadDataSetRecords and CloseDataSet.
+// OpenDataSet and ReadDataSetRecords.
 //
 // - OpenDataSet succeeds exactly when the file has at least 24 bytes, bytes
 //   0 to 17 are "QK DataSet V1.0.0" and its zero byte, and the offset in
@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool openable = magic && offset >= static_cast<int64_t>(kHeader);
 
   std::string error;
-  DataSetFile* set = OpenDataSet(path, &error);
+  const std::unique_ptr<DataSetFile> opened = OpenDataSet(path, &error);
+  DataSetFile* set = opened.get();
   FUZZ_REQUIRE((set != nullptr) == openable,
                std::string(set ? "opened" : "refused") + " a file of " + std::to_string(file.size()) +
                    " bytes, magic " + (magic ? "right" : "wrong") + ", offset " + std::to_string(offset) +
@@ -94,6 +96,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_REQUIRE(got == expected, std::to_string(got) + " records read where the file holds " + std::to_string(expected));
   FUZZ_REQUIRE(ReadDataSetRecords(set, records.data(), 1) == 0, "a record after the end");
   FUZZ_REQUIRE(!DataSetReadFailed(set), "a read failed on a readable file");
-  CloseDataSet(set);
   return 0;
 }

@@ -45,14 +45,6 @@ inline std::string_view BaseName(std::string_view path) {
   return path.substr(i);
 }
 
-// The part of a path before its last separator ("." when there is none).
-inline std::string DirName(std::string_view path) {
-  size_t i = path.size();
-  while (i > 0 && !IsPathSeparator(path[i - 1])) --i;
-  if (i == 0) return ".";
-  return std::string(path.substr(0, i));
-}
-
 }  // namespace platform
 
 #endif  // BRELVIK_PLATFORM_PATHS_H_

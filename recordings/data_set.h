@@ -7,21 +7,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "driver/options.h"
+#include "platform/file_system.h"
+
+class SampleSource;
 
 struct DataSetRecord {
   int16_t values[6];  // acc x, y, z, gyro x, y, z
 };
 
-// An open data set, positioned at its next record.
-struct DataSetFile;
+// An open data set, positioned at its next record; the file is closed when
+// it is destroyed.
+struct DataSetFile {
+  std::unique_ptr<platform::InputFile> in;
+  std::unique_ptr<unsigned char[]> block;
+  size_t have = 0;  // bytes in block
+  size_t used = 0;  // bytes of block already handed out
+  bool ended = false;   // the file has no more bytes
+  bool failed = false;  // a read failed
+  std::string error;    // why, when it failed
+};
 
 // Opens path as a data set.  Null with *error filled when the file cannot
 // be opened, is shorter than the header, lacks the magic text, or names a
 // record offset below 24.
-DataSetFile* OpenDataSet(const std::string& path, std::string* error);
+std::unique_ptr<DataSetFile> OpenDataSet(const std::string& path, std::string* error);
 
 // Reads up to count whole records; 0 at the end of the data (a trailing
 // part-record is ignored) or after a read error.
@@ -30,12 +43,12 @@ size_t ReadDataSetRecords(DataSetFile* file, DataSetRecord* destination, size_t 
 // True when a read failed (as opposed to the data ending).
 bool DataSetReadFailed(const DataSetFile* file);
 
-// Closes the file and frees the handle; null is accepted.
-void CloseDataSet(DataSetFile* file);
+// Opens path as a data set for conversion: each record becomes a sample
+// whose sequence number is the record's 0-based index, wrapped to 16 bits.
+// No scaling factor applies.  Null with *error filled as for OpenDataSet.
+std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, std::string* error);
 
-// Converts a data set into its feature file, like ConvertTextFile.  Each
-// record becomes a sample whose sequence number is the record's 0-based
-// index, wrapped to 16 bits.  No scaling factor applies.
+// Converts a data set into its feature file, like ConvertTextFile.
 int ConvertDataSetFile(const std::string& inputName, const std::string* outputName,
                        ConversionOptions* options, std::string* error);
 

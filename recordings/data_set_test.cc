@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -137,8 +139,9 @@ TEST(DataSetReader, ReadsUpToCountWholeRecords) {
   for (int i = 0; i < 5; ++i) content += Record(static_cast<int16_t>(i), 1, 2, 3, 4, 5);
   WriteFile(dir.file("r.bin"), content + "12345");
   std::string error;
-  DataSetFile* file = OpenDataSet(dir.file("r.bin"), &error);
-  ASSERT_NE(file, nullptr) << error;
+  std::unique_ptr<DataSetFile> set = OpenDataSet(dir.file("r.bin"), &error);
+  ASSERT_NE(set, nullptr) << error;
+  DataSetFile* file = set.get();
   DataSetRecord records[4];
   EXPECT_EQ(ReadDataSetRecords(file, records, 4), 4u);
   EXPECT_EQ(records[3].values[0], 3);
@@ -147,8 +150,6 @@ TEST(DataSetReader, ReadsUpToCountWholeRecords) {
   EXPECT_EQ(records[0].values[0], 4);
   EXPECT_EQ(ReadDataSetRecords(file, records, 4), 0u);
   EXPECT_FALSE(DataSetReadFailed(file));
-  CloseDataSet(file);
-  CloseDataSet(nullptr);
   EXPECT_EQ(OpenDataSet(dir.file("missing.bin"), &error), nullptr);
   EXPECT_NE(error.find("cannot open"), std::string::npos);
 }

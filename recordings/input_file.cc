@@ -4,22 +4,21 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_system.h"
 #include "platform/platform.h"
 
-std::FILE* OpenInput(const std::string& path, std::string* error) {
+std::unique_ptr<platform::InputFile> OpenInput(const std::string& path, std::string* error) {
+  platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileInfo info;
   std::string reason;
   if (!platform::CheckPathLength(path, &reason)) {
     *error = "cannot open: " + reason;
     return nullptr;
   }
-  if (platform::CurrentFileSystem()->Stat(path, &info, &reason) && info.directory) {
+  if (fs->Stat(path, &info, &reason) && info.directory) {
     *error = "cannot open: " + std::string(std::strerror(EISDIR));
     return nullptr;
   }
-  errno = 0;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) *error = std::string("cannot open: ") + std::strerror(errno ? errno : ENOENT);
+  std::unique_ptr<platform::InputFile> in = fs->Open(path, &reason);
+  if (!in) *error = "cannot open: " + reason;
   return in;
 }

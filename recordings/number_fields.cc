@@ -2,7 +2,6 @@
 #include "recordings/number_fields.h"
 
 #include <charconv>
-#include <cstdio>
 #include <limits>
 
 namespace numbers {

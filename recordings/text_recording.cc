@@ -1,27 +1,22 @@
-// The text-recording converter: reads the input in large blocks, finds the
-// data lines (first character a digit or "-"), feeds them to the line
-// parser piece by piece and the samples to the processor.  A line that ends
-// in CR LF is read as if it ended in LF.
+// The text-recording reader, a sample source: reads the input in large
+// blocks, finds the data lines (first character a digit or "-"), feeds them
+// to the line parser piece by piece and the samples to the processor.  A
+// line that ends in CR LF is read as if it ended in LF.
 #include "recordings/text_recording.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "driver/diagnostics.h"
 #include "features/processor.h"
+#include "recordings/conversion.h"
 #include "recordings/input_file.h"
 #include "recordings/line_parser.h"
-#include "recordings/output_name.h"
-#include "recordings/warnings.h"
 
 namespace {
 
 constexpr size_t kBlockSize = 1 << 18;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Counts of what the conversion passed over, for the warnings.
 struct LineCounts {
@@ -29,9 +24,9 @@ struct LineCounts {
   int64_t shortLines = 0;
 };
 
-// Reads the whole input.  Returns false with errno set on a read error.
-bool ReadLines(std::FILE* in, bool fastIntegers, LineParser* parser, SampleProcessor* processor,
-               LineCounts* counts) {
+// Reads the whole input.  Returns false with *error filled on a read error.
+bool ReadLines(platform::InputFile* in, bool fastIntegers, LineParser* parser, SampleProcessor* processor,
+               LineCounts* counts, std::string* error) {
   enum State { kLineStart, kData, kDataSkipRest, kSkip };
   State state = kLineStart;
   bool pendingCR = false;  // a data line's piece ended in CR; LF may follow
@@ -53,7 +48,8 @@ bool ReadLines(std::FILE* in, bool fastIntegers, LineParser* parser, SampleProce
 
   std::unique_ptr<char[]> block(new char[kBlockSize]);
   for (;;) {
-    const size_t n = std::fread(block.get(), 1, kBlockSize, in);
+    size_t n = 0;
+    if (!in->Read(block.get(), kBlockSize, &n, error)) return false;
     if (n == 0) break;
     char* p = block.get();
     char* const end = p + n;
@@ -115,7 +111,6 @@ bool ReadLines(std::FILE* in, bool fastIntegers, LineParser* parser, SampleProce
       }
     }
   }
-  if (std::ferror(in)) return false;
   if (state == kData || state == kDataSkipRest) {
     if (pendingCR) feed(&kCR, &kCR + 1);
     endLine();
@@ -123,38 +118,50 @@ bool ReadLines(std::FILE* in, bool fastIntegers, LineParser* parser, SampleProce
   return true;
 }
 
+class TextSource : public SampleSource {
+ public:
+  TextSource(std::unique_ptr<platform::InputFile> in, const ConversionOptions& options)
+      : in_(std::move(in)), parser_(options, options.fileType == 2), fastIntegers_(options.fileType != 2) {}
+
+  bool Pump(SampleProcessor* processor, std::string* error) override {
+    std::string reason;
+    if (ReadLines(in_.get(), fastIntegers_, &parser_, processor, &counts_, &reason)) return true;
+    *error = "read error: " + reason;
+    return false;
+  }
+
+  void WarnAboutSkipped(const std::string& inputName) const override {
+    if (counts_.dataLines == 0) {
+      ReportWarning(inputName,
+                    "no data lines (a data line begins with a digit or \"-\"); the feature file holds the header only");
+    }
+    if (counts_.shortLines > 0) {
+      ReportWarning(inputName, std::to_string(counts_.shortLines) + " data line(s) with fewer than " +
+                                   std::to_string(parser_.fieldsNeeded()) + " fields skipped");
+    }
+    if (parser_.valuesOutOfRange() > 0) {
+      ReportWarning(inputName, std::to_string(parser_.valuesOutOfRange()) +
+                                   " value(s) outside -32768..32767 were cut to 16 bits");
+    }
+  }
+
+ private:
+  std::unique_ptr<platform::InputFile> in_;
+  LineParser parser_;
+  bool fastIntegers_;
+  LineCounts counts_;
+};
+
 }  // namespace
+
+std::unique_ptr<SampleSource> OpenTextRecording(const std::string& inputName, const ConversionOptions& options,
+                                                std::string* error) {
+  std::unique_ptr<platform::InputFile> in = OpenInput(inputName, error);
+  if (!in) return nullptr;
+  return std::make_unique<TextSource>(std::move(in), options);
+}
 
 int ConvertTextFile(const std::string& inputName, const std::string* outputName,
                     ConversionOptions* options, std::string* error) {
-  std::unique_ptr<std::FILE, FileCloser> in(OpenInput(inputName, error));
-  if (!in) return -1;
-  const std::string output = outputName ? *outputName : DefaultOutputName(inputName);
-  std::printf("%s -> %s\n", inputName.c_str(), output.c_str());
-
-  LineParser parser(*options, options->fileType == 2);
-  SampleProcessor processor;
-  if (OpenProcessor(&processor, options, output, error, &inputName) != 0) return -1;
-
-  LineCounts counts;
-  errno = 0;
-  if (!ReadLines(in.get(), options->fileType != 2, &parser, &processor, &counts)) {
-    *error = std::string("read error: ") + std::strerror(errno ? errno : EIO);
-    AbandonProcessor(&processor);
-    return -1;
-  }
-  if (CloseProcessor(&processor, error) != 0) return -1;
-
-  if (counts.dataLines == 0) {
-    Warn(inputName, "no data lines (a data line begins with a digit or \"-\"); the feature file holds the header only");
-  }
-  if (counts.shortLines > 0) {
-    Warn(inputName, std::to_string(counts.shortLines) + " data line(s) with fewer than " +
-                        std::to_string(parser.fieldsNeeded()) + " fields skipped");
-  }
-  if (parser.valuesOutOfRange() > 0) {
-    Warn(inputName, std::to_string(parser.valuesOutOfRange()) +
-                        " value(s) outside -32768..32767 were cut to 16 bits");
-  }
-  return 0;
+  return ConvertRecording(NameKind::kTextRecording, inputName, outputName, options, error);
 }

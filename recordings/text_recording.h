@@ -3,11 +3,19 @@
 #ifndef BRELVIK_RECORDINGS_TEXT_RECORDING_H_
 #define BRELVIK_RECORDINGS_TEXT_RECORDING_H_
 
+#include <memory>
 #include <string>
 
 #include "driver/options.h"
 
-// Converts inputName.  outputName may be null: the default name beside the
+class SampleSource;
+
+// Opens inputName as a text recording read with the given options.  Null
+// with *error filled when it cannot be opened.
+std::unique_ptr<SampleSource> OpenTextRecording(const std::string& inputName, const ConversionOptions& options,
+                                                std::string* error);
+
+// Converts inputName (see Convert in conversion.h).  outputName may be null: the default name beside the
 // input is used.  Prints the progress line "<input> -> <output>" once the
 // input is open.  Returns 0 when the whole input was converted, -1 with
 // *error filled when the input cannot be opened or read or the feature file

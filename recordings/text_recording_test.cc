@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
+#include "features/processor.h"
+#include "recordings/data_set.h"
+#include "tests/fault_file_system.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -141,6 +146,66 @@ TEST_F(TextRecordingTest, RealFormUsesItsFactors) {
   const auto lines = Lines(Convert("t,ax\n0.02,0,0,1.0,0,0,-1.5\n"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(0, 18), "0,0,0,8192,0,0,-98");
+}
+
+// Faults put in place of the disk through the file-system interface, for a
+// text recording and a data set alike: whatever fails, the previous feature
+// file stays as it was, nothing else is left in the folder, and the error
+// names the reason.  These run the same for every user, root included.
+struct Fault {
+  const char* name;
+  bool dataSet;
+  int openError;      // the input cannot be opened
+  int readError;      // reading the input fails once readBudget bytes are read
+  uint64_t readBudget;
+  int writeError;     // writing the output fails once writeBudget bytes are written
+  uint64_t writeBudget;
+  const char* expect;  // in the error text
+};
+
+TEST_F(TextRecordingTest, InjectedFaultsKeepThePreviousFeatureFile) {
+  const Fault faults[] = {
+      {"open", false, EACCES, 0, 0, 0, 0, "cannot open: Permission denied"},
+      {"read at once", false, 0, EIO, 0, 0, 0, "read error: Input/output error"},
+      {"read past one block", false, 0, EIO, (1 << 18) + 5, 0, 0, "read error: Input/output error"},
+      {"disk full at once", false, 0, 0, 0, ENOSPC, 0, "No space left on device"},
+      {"disk full part way", false, 0, 0, 0, ENOSPC, 300000, "No space left on device"},
+      {"data set open", true, ENOENT, 0, 0, 0, 0, "cannot open: No such file or directory"},
+      {"data set header", true, 0, EIO, 10, 0, 0, "read error: Input/output error"},
+      {"data set records", true, 0, EIO, 100000, 0, 0, "read error: Input/output error"},
+      {"data set disk full", true, 0, 0, 0, ENOSPC, 200000, "No space left on device"},
+  };
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += std::to_string(i % 100) + ",1,2,-8192,4,5,6\n";
+  std::string dataSet("QK DataSet V1.0.0\0\0\0\x18\0\0\0", 24);
+  dataSet += std::string(12 * 40000, '\x01');
+  const std::string previous = std::string(kFeatureHeaderStart) + "\nthe previous file\n";
+  for (const Fault& f : faults) {
+    const std::string in = dir_.file(f.dataSet ? "rec.bin" : "rec.csv");
+    const std::string out = dir_.file("rec_JUX.csv");
+    WriteFile(in, f.dataSet ? dataSet : text);
+    WriteFile(out, previous);
+    std::string error;
+    {
+      testutil::FaultFileSystem faulty;
+      faulty.open = {f.openError, in};
+      faulty.read = {f.readError, in};
+      faulty.readBudget = f.readBudget;
+      faulty.write = {f.writeError, out};
+      faulty.writeBudget = f.writeBudget;
+      testing::internal::CaptureStdout();
+      const int result = f.dataSet ? ConvertDataSetFile(in, nullptr, &options_, &error)
+                                   : ConvertTextFile(in, nullptr, &options_, &error);
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(result, -1) << f.name;
+    }
+    EXPECT_NE(error.find(f.expect), std::string::npos) << f.name << ": " << error;
+    EXPECT_EQ(ReadFile(out), previous) << f.name;
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) entries += !e.path().empty();
+    EXPECT_EQ(entries, 2u) << f.name << ": something was left beside the input and the feature file";
+    std::filesystem::remove(in);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The one routine that turns a recording into its feature file, whatever
+// its kind: announce the file, open the processor, pump the samples through
+// it, finish the feature file or give it up, and warn about what the reader
+// passed over.  The readers of each kind are sample sources behind it.
+#ifndef BRELVIK_RECORDINGS_CONVERSION_H_
+#define BRELVIK_RECORDINGS_CONVERSION_H_
+
+#include <memory>
+#include <string>
+
+#include "driver/options.h"
+#include "features/processor.h"
+#include "recordings/name_kind.h"
+
+// An open recording: it owns its input and releases it when destroyed.
+class SampleSource {
+ public:
+  virtual ~SampleSource() = default;
+  // Hands every sample, in order, to the processor.  False with *error
+  // filled when the input could not be read to its end.
+  virtual bool Pump(SampleProcessor* processor, std::string* error) = 0;
+  // Warns on standard error about what the conversion passed over; called
+  // once the feature file is complete.
+  virtual void WarnAboutSkipped(const std::string& inputName) const = 0;
+};
+
+// Opens inputName as a recording of the given kind (a text recording or a
+// data set).  Null with *error filled when it cannot be opened or is not a
+// recording of that kind.
+std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string& inputName,
+                                               const ConversionOptions& options, std::string* error);
+
+// Converts the open source, made from inputName, into outputName, or into
+// the default name beside the input when outputName is null.  Prints the
+// progress line "<input> -> <output>" first.  Returns 0 when the whole input
+// was converted, -1 with *error filled when the feature file cannot be
+// created or written or the input cannot be read (no feature file stays).
+int Convert(SampleSource* source, const std::string& inputName, const std::string* outputName,
+            ConversionOptions* options, std::string* error);
+
+// OpenSampleSource, then Convert.
+int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
+                     ConversionOptions* options, std::string* error);
+
+#endif  // BRELVIK_RECORDINGS_CONVERSION_H_

@@ -1,0 +1,28 @@
+// What a file name stands for, by its ending: the one place that decides
+// which names are recordings, for a named file and for a walk alike.
+#ifndef BRELVIK_RECORDINGS_NAME_KIND_H_
+#define BRELVIK_RECORDINGS_NAME_KIND_H_
+
+#include <string_view>
+
+#include "driver/options.h"
+
+enum class NameKind {
+  kTextRecording,  // ends in ".csv"
+  kDataSet,        // ends in ".bin", or named under FILETYPE 4
+  kFeatureFile,    // ends in "_JUX.csv": never an input
+  kOther,          // not a recording
+};
+
+// How the name reached the program.
+enum class NameUse {
+  kNamed,   // given on the command line as one file
+  kInWalk,  // found in a directory by a selector or -r
+};
+
+// The kind of name, compared case-sensitively.  Under FILETYPE 4 a named
+// file that is neither a text recording nor a feature file is read as a
+// data set; a walk takes ".bin" names only.
+NameKind KindOfName(std::string_view name, const ConversionOptions& options, NameUse use);
+
+#endif  // BRELVIK_RECORDINGS_NAME_KIND_H_
