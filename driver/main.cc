@@ -12,8 +12,8 @@
 
 #include "driver/config.h"
 #include "driver/convert.h"
-#include "driver/options.h"
 #include "driver/diagnostics.h"
+#include "driver/options.h"
 #include "driver/walk.h"
 #include "platform/file_system.h"
 #include "recordings/output_name.h"

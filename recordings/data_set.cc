@@ -99,18 +99,21 @@ class DataSetSource : public SampleSource {
   explicit DataSetSource(std::unique_ptr<DataSetFile> file) : file_(std::move(file)) {}
 
   bool Pump(SampleProcessor* processor, std::string* error) override {
-    DataSetRecord record;
+    DataSetRecord records[64];
     uint32_t index = 0;
-    while (ReadDataSetRecords(file_.get(), &record, 1) > 0) {
-      SensorSample sample;
-      sample.seqno = numbers::Low16(index++);
-      sample.accX = record.values[0];
-      sample.accY = record.values[1];
-      sample.accZ = record.values[2];
-      sample.gyroX = record.values[3];
-      sample.gyroY = record.values[4];
-      sample.gyroZ = record.values[5];
-      ProcessSample(processor, &sample);
+    for (size_t n; (n = ReadDataSetRecords(file_.get(), records, 64)) > 0;) {
+      for (size_t i = 0; i < n; ++i) {
+        const DataSetRecord& record = records[i];
+        SensorSample sample;
+        sample.seqno = numbers::Low16(index++);
+        sample.accX = record.values[0];
+        sample.accY = record.values[1];
+        sample.accZ = record.values[2];
+        sample.gyroX = record.values[3];
+        sample.gyroY = record.values[4];
+        sample.gyroZ = record.values[5];
+        ProcessSample(processor, &sample);
+      }
     }
     if (!DataSetReadFailed(file_.get())) return true;
     *error = "read error: " + file_->error;

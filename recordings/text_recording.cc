@@ -25,8 +25,11 @@ struct LineCounts {
 };
 
 // Reads the whole input.  Returns false with *error filled on a read error.
-bool ReadLines(platform::InputFile* in, bool fastIntegers, LineParser* parser, SampleProcessor* processor,
-               LineCounts* counts, std::string* error) {
+// The integer form's one-pass parse is chosen at compile time, out of the
+// per-line loop.
+template <bool fastIntegers>
+bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* processor, LineCounts* counts,
+               std::string* error) {
   enum State { kLineStart, kData, kDataSkipRest, kSkip };
   State state = kLineStart;
   bool pendingCR = false;  // a data line's piece ended in CR; LF may follow
@@ -124,8 +127,14 @@ class TextSource : public SampleSource {
       : in_(std::move(in)), parser_(options, options.fileType == 2), fastIntegers_(options.fileType != 2) {}
 
   bool Pump(SampleProcessor* processor, std::string* error) override {
+    // The counts live in a local while the lines are read, where the
+    // compiler can keep them in registers across the processor's calls.
     std::string reason;
-    if (ReadLines(in_.get(), fastIntegers_, &parser_, processor, &counts_, &reason)) return true;
+    LineCounts counts;
+    const bool read = fastIntegers_ ? ReadLines<true>(in_.get(), &parser_, processor, &counts, &reason)
+                                    : ReadLines<false>(in_.get(), &parser_, processor, &counts, &reason);
+    counts_ = counts;
+    if (read) return true;
     *error = "read error: " + reason;
     return false;
   }
