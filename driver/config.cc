@@ -89,7 +89,63 @@ constexpr ConfigKey kKeys[] = {
      nullptr},
     {"ROLLPITCHCOMPENSATION", "RollPitchCompensation",
      &ConversionOptions::rollPitchCompensation, nullptr},
+    {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
+    {"ATTITUDEFREQUENCY", "AttitudeFrequency",
+     &ConversionOptions::attitudeFrequency, nullptr},
+    {"SKIPLEADINGBLANKS", "SkipLeadingBlanks",
+     &ConversionOptions::skipLeadingBlanks, nullptr},
+    {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn,
+     nullptr},
+    {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings,
+     nullptr},
 };
+
+// Reads an AXES value: three terms, each an optional sign and one of x, y,
+// z in either case, naming for brelvik's x, y and z in turn the sensor axis
+// and its sign.  Only proper rotations are accepted: the letters a
+// permutation whose parity times the product of the signs is positive.
+bool ParseAxes(std::string_view text, AxisMap* map) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  AxisMap parsed{};
+  bool seen[3] = {false, false, false};
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    int8_t sign = 1;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      sign = text[at] == '-' ? -1 : 1;
+      ++at;
+    }
+    if (at >= text.size()) return false;
+    const char c = static_cast<char>(text[at] | 0x20);
+    if (c < 'x' || c > 'z') return false;
+    const int axis = c - 'x';
+    if (seen[axis]) return false;
+    seen[axis] = true;
+    parsed.source[i] = static_cast<int8_t>(axis);
+    parsed.sign[i] = sign;
+    ++at;
+  }
+  if (at != text.size()) return false;
+  // The parity of the permutation: odd when it swaps an odd number of pairs.
+  int inversions = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) inversions += parsed.source[i] > parsed.source[j];
+  }
+  const int parity = inversions % 2 == 0 ? 1 : -1;
+  if (parity * parsed.sign[0] * parsed.sign[1] * parsed.sign[2] < 0) return false;
+  *map = parsed;
+  return true;
+}
+
+// The canonical text of a mounting: "+x-z+y".
+std::string AxesText(const AxisMap& map) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    text += map.sign[i] < 0 ? '-' : '+';
+    text += static_cast<char>('x' + map.source[i]);
+  }
+  return text;
+}
 
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
@@ -133,6 +189,20 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
       line.substr(value_start, value_end - value_start);
 
   const std::string upper_key = UpperCase(key);
+  if (upper_key == "AXES") {
+    AxisMap map;
+    if (!ParseAxes(value, &map)) {
+      ReportWarning(path, line_number,
+                    "value " + Quoted(value) + " of key " + Quoted(key) +
+                        " is not a rotation of the axes (three terms such as "
+                        "+x-z+y: a sign and x, y or z, each letter once, no "
+                        "mirror image); line ignored");
+      return;
+    }
+    options->axes = map;
+    std::printf("  +Axes : %s\n", AxesText(map).c_str());
+    return;
+  }
   const ConfigKey* setting = nullptr;
   for (const ConfigKey& candidate : kKeys) {
     if (upper_key == candidate.key) {
@@ -156,6 +226,14 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
     options->*(setting->field) = integer;
     std::printf("  +%s : %d\n", setting->label,
                 static_cast<int>(options->*(setting->field)));
+    if (setting->field == &ConversionOptions::attitudeFrequency) {
+      options->attitudeFrequencySet = true;
+      if (integer <= 0) {
+        ReportWarning(path, line_number,
+                      "key " + Quoted(key) + " is " + std::to_string(integer) +
+                          ", not a rate; roll, pitch and yaw assume 50 rows per second");
+      }
+    }
   }
   if (!is_number) {
     if (IsBlank(value)) {

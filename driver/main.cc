@@ -6,6 +6,7 @@
 //
 // Exit status: 0 when everything asked for was converted, 1 after the usage
 // text, 2 when a conversion failed or nothing was converted.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,13 +30,26 @@ void PrintUsage() {
 int StatusOf(const WalkCounts& counts) { return counts.converted > 0 && counts.failed == 0 ? 0 : 2; }
 
 // The status of a "-r" walk, which says so when it found nothing to convert.
-int RecursiveStatus(const WalkCounts& counts, const std::string* selector) {
+int RecursiveStatus(const WalkCounts& counts, const std::string* selector, const ConversionOptions& options) {
   if (counts.converted == 0 && counts.failed == 0) {
+    const std::string kinds = options.txtRecordings != 0 ? "(.csv, .txt or .bin)" : "(.csv or .bin)";
     ReportFailure(selector ? *selector : ".",
-                  selector ? "no recording (.csv or .bin) matches it in this tree"
-                           : "no recording (.csv or .bin) in this tree");
+                  selector ? "no recording " + kinds + " matches it in this tree"
+                           : "no recording " + kinds + " in this tree");
   }
   return StatusOf(counts);
+}
+
+// Roll, pitch and yaw are right only when the estimator's rate is the rate
+// of the rows; said once, when ATTITUDEFREQUENCY was set.
+void WarnAboutRates(const ConversionOptions& options) {
+  if (!options.attitudeFrequencySet) return;
+  const int32_t filter = options.samplingFrequency > 0 ? options.samplingFrequency : 50;
+  const int32_t attitude = options.attitudeFrequency > 0 ? options.attitudeFrequency : 50;
+  if (filter == attitude) return;
+  ReportWarning("the filters are designed for " + std::to_string(filter) +
+                " rows per second (SAMPLINGFREQUENCY) but roll, pitch and yaw assume " + std::to_string(attitude) +
+                " (ATTITUDEFREQUENCY)");
 }
 
 // A walk of the working directory, or of the directory part of the selector.
@@ -87,15 +101,16 @@ int main(int argc, char** argv) {
   ConversionOptions options;
   InitOptions(&options);
   LoadConfigFiles(&options);
+  WarnAboutRates(options);
 
   const std::string first = argv[1];
   const bool recursive = first == "-r";
   if (argc == 2) {
-    if (recursive) return RecursiveStatus(Walk(nullptr, true, &options), nullptr);
+    if (recursive) return RecursiveStatus(Walk(nullptr, true, &options), nullptr, options);
     return ConvertOne(first, &options);
   }
   const std::string second = argv[2];
-  if (recursive) return RecursiveStatus(Walk(&second, true, &options), &second);
+  if (recursive) return RecursiveStatus(Walk(&second, true, &options), &second, options);
   std::string error;
   if (ConvertFile(first, &second, &options, &error) != 0) {
     ReportFailure(first, error);

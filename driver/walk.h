@@ -14,8 +14,9 @@ struct WalkCounts {
 };
 
 // Converts, in directory, every file whose name matches selector (every
-// file when selector is null) and ends in ".csv" (not "_JUX.csv") or
-// ".bin", under the default output name.  When recursive, subdirectories
+// file when selector is null) that is a recording by KindOfName (".csv" but
+// not "_JUX.csv", ".bin", and ".txt" under TXTRECORDINGS), under the default
+// output name.  When recursive, subdirectories
 // are walked depth-first; with a selector, the matching files of a
 // directory come before its subdirectories.  Entries are taken in byte
 // order of their names; a directory already on the walk's path (reached

@@ -29,7 +29,16 @@ struct SampleProcessor {
   std::unique_ptr<FeatureFile> output;
   int32_t rollOffset;   // learned roll compensation, 0 while not learned
   int32_t pitchOffset;  // learned pitch compensation, 0 while not learned
+  double attitudeStep;  // seconds between two rows, for the attitude estimator
+  bool remapAxes;       // the mounting is not the identity
+  bool wideValues;      // the values may use 32 bits (text at full range), not 16
 };
+
+// Applies the mounting to the sample's acceleration and angular rate alike:
+// brelvik's axis i takes the sensor's axis map.source[i] times map.sign[i].
+// A negation saturates at the range of the values: the most negative value
+// becomes the most positive one (16 bits, or 32 when wide).
+void RemapAxes(const AxisMap& map, bool wide, SensorSample* sample);
 
 // The fixed start of every header line.
 inline constexpr const char kFeatureHeaderStart[] =

@@ -29,6 +29,7 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
 
   SampleProcessor processor;
   if (OpenProcessor(&processor, options, output, error, &inputName) != 0) return -1;
+  processor.wideValues = source->wideValues();
   if (!source->Pump(&processor, error)) {
     AbandonProcessor(&processor);
     return -1;

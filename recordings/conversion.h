@@ -22,6 +22,8 @@ class SampleSource {
   // Warns on standard error about what the conversion passed over; called
   // once the feature file is complete.
   virtual void WarnAboutSkipped(const std::string& inputName) const = 0;
+  // Whether its values may use 32 bits rather than 16.
+  virtual bool wideValues() const { return false; }
 };
 
 // Opens inputName as a recording of the given kind (a text recording or a

@@ -5,8 +5,10 @@
 
 LineParser::LineParser(const ConversionOptions& options, bool realValues)
     : real_(realValues),
-      leading_(options.skipDataCount < 1 ? 1 : options.skipDataCount),
-      seqnoField_(options.seqnoIndex >= 1 && options.seqnoIndex <= leading_ ? options.seqnoIndex : 0),
+      fullRange_(options.fullRange != 0),
+      counted_(options.noLeadingColumn != 0),
+      leading_(counted_ ? 0 : options.skipDataCount < 1 ? 1 : options.skipDataCount),
+      seqnoField_(!counted_ && options.seqnoIndex >= 1 && options.seqnoIndex <= leading_ ? options.seqnoIndex : 0),
       valueEnd_(leading_ + 6),
       accFactor_(options.accScalingFactor),
       gyroFactor_(options.gyroScalingFactor),
@@ -48,17 +50,18 @@ void LineParser::FinishField() {
   const int index = static_cast<int>(field_ - leading_ - 1);
   const bool acc = index < 3;
   if (real_) {
-    int16_t stored;
+    int32_t stored;
     bool inRange;
-    // The product in double, truncated toward zero to 32 bits, then cut.
+    // The product in double, truncated toward zero to 32 bits, then cut
+    // (unless kept at full range).  Outside 32 bits, or not a number: 0.
     double product = realValue_.Value() * (acc ? accFactorReal_ : gyroFactorReal_);
     if (product > -2147483649.0 && product < 2147483648.0) {
       int32_t whole = static_cast<int32_t>(product);
-      stored = numbers::Low16(static_cast<uint32_t>(whole));
-      inRange = whole >= -32768 && whole <= 32767;
+      stored = fullRange_ ? whole : numbers::Low16(static_cast<uint32_t>(whole));
+      inRange = fullRange_ || (whole >= -32768 && whole <= 32767);
     } else {
       stored = 0;
-      inRange = false;
+      inRange = fullRange_;
     }
     values_[index] = stored;
     if (!inRange) ++lineOutOfRange_;
@@ -68,9 +71,15 @@ void LineParser::FinishField() {
 }
 
 inline void LineParser::StoreInteger(int index, int32_t value) {
+  const int32_t factor = index < 3 ? accFactor_ : gyroFactor_;
+  if (fullRange_) {
+    // The exact product, saturated to 32 bits.
+    const int64_t product = int64_t{value} * factor;
+    values_[index] = product > INT32_MAX ? INT32_MAX : product < INT32_MIN ? INT32_MIN : static_cast<int32_t>(product);
+    return;
+  }
   // Cut to 16 bits, multiply modulo 2^32, cut again.
   const int16_t cut = numbers::Low16(static_cast<uint32_t>(value));
-  const int32_t factor = index < 3 ? accFactor_ : gyroFactor_;
   const uint32_t product = static_cast<uint32_t>(int32_t{cut}) * static_cast<uint32_t>(factor);
   const int16_t stored = numbers::Low16(product);
   values_[index] = stored;
@@ -168,7 +177,8 @@ bool LineParser::EndLine(SensorSample* sample) {
   if (inField_) FinishField();
   if (field_ < valueEnd_) return false;
   outOfRange_ += lineOutOfRange_;
-  sample->seqno = numbers::Low16(static_cast<uint32_t>(seqno_));
+  sample->seqno = numbers::Low16(counted_ ? samples_ : static_cast<uint32_t>(seqno_));
+  ++samples_;
   sample->accX = values_[0];
   sample->accY = values_[1];
   sample->accZ = values_[2];

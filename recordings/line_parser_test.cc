@@ -17,7 +17,8 @@ ConversionOptions Defaults() {
 }
 
 struct Expect {
-  int16_t seqno, ax, ay, az, gx, gy, gz;
+  int16_t seqno;
+  int32_t ax, ay, az, gx, gy, gz;
 };
 
 void ExpectSample(const SensorSample& s, const Expect& e, const std::string& what) {
