@@ -66,6 +66,16 @@ void ExpectSameOptions(const ConversionOptions& want,
   BRELVIK_EXPECT_FIELD(rmsDiffOut);
   BRELVIK_EXPECT_FIELD(postureDiffOut);
   BRELVIK_EXPECT_FIELD(rollPitchCompensation);
+  BRELVIK_EXPECT_FIELD(fullRange);
+  BRELVIK_EXPECT_FIELD(attitudeFrequency);
+  BRELVIK_EXPECT_FIELD(attitudeFrequencySet);
+  BRELVIK_EXPECT_FIELD(skipLeadingBlanks);
+  BRELVIK_EXPECT_FIELD(noLeadingColumn);
+  BRELVIK_EXPECT_FIELD(txtRecordings);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(want.axes.source[i], got.axes.source[i]) << "axes.source[" << i << "]";
+    EXPECT_EQ(want.axes.sign[i], got.axes.sign[i]) << "axes.sign[" << i << "]";
+  }
 #undef BRELVIK_EXPECT_FIELD
 #undef BRELVIK_EXPECT_REAL
 }
@@ -374,7 +384,25 @@ const KeyCase kKeyCases[] = {
      nullptr},
     {"ROLLPITCHCOMPENSATION", "RollPitchCompensation",
      &ConversionOptions::rollPitchCompensation, nullptr},
+    {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
+    {"ATTITUDEFREQUENCY", "AttitudeFrequency",
+     &ConversionOptions::attitudeFrequency, nullptr},
+    {"SKIPLEADINGBLANKS", "SkipLeadingBlanks",
+     &ConversionOptions::skipLeadingBlanks, nullptr},
+    {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn,
+     nullptr},
+    {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings,
+     nullptr},
 };
+
+// The options after `field` has been read from a file.
+ConversionOptions WithKeyRead(ConversionOptions want,
+                              int32_t ConversionOptions::*field) {
+  if (field == &ConversionOptions::attitudeFrequency) {
+    want.attitudeFrequencySet = true;
+  }
+  return want;
+}
 
 class KeyTest : public ConfigFileTest,
                 public testing::WithParamInterface<KeyCase> {};
@@ -385,7 +413,7 @@ TEST_P(KeyTest, IntegerValue) {
   const Outcome outcome = Load(path);
   EXPECT_EQ(Log(path, "  +" + std::string(c.label) + " : 7\n"), outcome.out);
   EXPECT_EQ("", outcome.err);
-  ConversionOptions want = Defaults();
+  ConversionOptions want = WithKeyRead(Defaults(), c.field);
   want.*(c.field) = 7;
   ExpectSameOptions(want, outcome.options);
 }
@@ -394,7 +422,7 @@ TEST_P(KeyTest, ValueUnderFileType2) {
   const KeyCase& c = GetParam();
   const std::string path = Write("FILETYPE 2\n" + std::string(c.key) + " 7\n");
   const Outcome outcome = Load(path);
-  ConversionOptions want = Defaults();
+  ConversionOptions want = WithKeyRead(Defaults(), c.field);
   want.fileType = 2;
   std::string values = "  +FileType : 2\n  +" + std::string(c.label);
   if (c.real_field != nullptr) {
@@ -413,6 +441,111 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTest, testing::ValuesIn(kKeyCases),
                          [](const testing::TestParamInfo<KeyCase>& info) {
                            return std::string(info.param.key);
                          });
+
+// ---------------------------------------------------------------------------
+// AXES, the one key whose value is text: the 24 proper rotations are taken
+// and logged in their canonical form; anything else is warned about and
+// leaves the previous value.
+
+struct AxesCase {
+  const char* value;
+  const char* canonical;  // null: refused
+  AxisMap map;
+};
+
+const AxesCase kAxesCases[] = {
+    {"+x+y+z", "+x+y+z", {{0, 1, 2}, {1, 1, 1}}},
+    {"xyz", "+x+y+z", {{0, 1, 2}, {1, 1, 1}}},
+    {"+x-z+y", "+x-z+y", {{0, 2, 1}, {1, -1, 1}}},
+    {"+X-Z+Y", "+x-z+y", {{0, 2, 1}, {1, -1, 1}}},
+    {"-x-y+z", "-x-y+z", {{0, 1, 2}, {-1, -1, 1}}},  // half a turn about z
+    {"yzx", "+y+z+x", {{1, 2, 0}, {1, 1, 1}}},       // an even permutation
+    {"-y+x+z", "-y+x+z", {{1, 0, 2}, {-1, 1, 1}}},   // a quarter turn about z
+    {"-x-y-z", nullptr, {}},                          // a mirror image
+    {"+y+x+z", nullptr, {}},                          // a swap alone mirrors
+    {"+x+x+z", nullptr, {}},                          // an axis twice
+    {"+x+y", nullptr, {}},                            // two terms
+    {"+x+y+z+", nullptr, {}},                         // a sign left over
+    {"+x+y+w", nullptr, {}},
+    {"++x+y+z", nullptr, {}},
+    {"1", nullptr, {}},
+};
+
+TEST_F(ConfigFileTest, Axes) {
+  for (const AxesCase& c : kAxesCases) {
+    // A valid value first, so that a refused one shows it stays.
+    const std::string path =
+        Write("AXES -y+x+z\nAXES " + std::string(c.value) + "\n");
+    const Outcome outcome = Load(path);
+    ConversionOptions want = Defaults();
+    want.axes = c.canonical ? c.map : AxisMap{{1, 0, 2}, {-1, 1, 1}};
+    std::string log = "  +Axes : -y+x+z\n";
+    if (c.canonical) log += "  +Axes : " + std::string(c.canonical) + "\n";
+    EXPECT_EQ(Log(path, log), outcome.out) << c.value;
+    if (c.canonical) {
+      EXPECT_EQ("", outcome.err) << c.value;
+    } else {
+      EXPECT_EQ(Warnings(path, {"2: value \"" + std::string(c.value) +
+                                    "\" of key \"AXES\" is not a rotation of "
+                                    "the axes (three terms such as +x-z+y: a "
+                                    "sign and x, y or z, each letter once, no "
+                                    "mirror image); line ignored"}),
+                outcome.err)
+          << c.value;
+    }
+    ExpectSameOptions(want, outcome.options);
+  }
+}
+
+TEST(AxesTest, ExactlyTheTwentyFourRotationsAreTaken) {
+  // Every sign and letter combination: 6 permutations x 8 sign patterns, of
+  // which half are rotations.
+  int taken = 0;
+  const char* letters[] = {"xyz", "xzy", "yxz", "yzx", "zxy", "zyx"};
+  for (const char* perm : letters) {
+    for (int signs = 0; signs < 8; ++signs) {
+      std::string value;
+      for (int i = 0; i < 3; ++i) {
+        value += (signs >> i) & 1 ? '-' : '+';
+        value += perm[i];
+      }
+      TempFolder folder;
+      const fs::path path = folder.path() / "axes.cnf";
+      WriteFile(path, "AXES " + value + "\n");
+      ConversionOptions options = Defaults();
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      LoadConfigFile(path.string(), &options);
+      const std::string out = testing::internal::GetCapturedStdout();
+      testing::internal::GetCapturedStderr();
+      taken += out.find("+Axes") != std::string::npos;
+    }
+  }
+  EXPECT_EQ(24, taken);
+}
+
+TEST_F(ConfigFileTest, AttitudeFrequencyNotAboveZeroIsWarnedAbout) {
+  for (const char* value : {"0", "-5", "abc"}) {
+    const std::string path = Write("ATTITUDEFREQUENCY " + std::string(value) + "\n");
+    const Outcome outcome = Load(path);
+    const std::string read = std::string(value) == "abc" ? "0" : value;
+    EXPECT_EQ(Log(path, "  +AttitudeFrequency : " + read + "\n"), outcome.out);
+    EXPECT_NE(outcome.err.find(":1: key \"ATTITUDEFREQUENCY\" is " + read +
+                               ", not a rate; roll, pitch and yaw assume 50 rows per second"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(0.02, AttitudeStep(outcome.options));
+  }
+}
+
+TEST(AttitudeStepTest, IsOneOverTheRate) {
+  ConversionOptions options = Defaults();
+  EXPECT_EQ(0.02, AttitudeStep(options));  // the same double as ever
+  options.attitudeFrequency = 200;
+  EXPECT_EQ(0.005, AttitudeStep(options));
+  options.attitudeFrequency = 3;
+  EXPECT_EQ(1.0 / 3.0, AttitudeStep(options));
+}
 
 // ---------------------------------------------------------------------------
 // Integer conversion, through the SAMPLINGFREQUENCY key.

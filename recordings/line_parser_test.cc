@@ -104,6 +104,89 @@ TEST(ParseRealLine, TruncatesScalesAndChecksTheRange) {
   }
 }
 
+TEST(FullRange, KeepsValuesAtThirtyTwoBits) {
+  struct FullCase {
+    const char* name;
+    bool real;
+    int32_t accFactor, gyroFactor;
+    float accFactorReal, gyroFactorReal;
+    const char* line;
+    Expect expect;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const FullCase cases[] = {
+      {"no cut", false, 1, 1, 1, 1, "0,40000,70000,-40000,0,0,0\n", {0, 40000, 70000, -40000, 0, 0, 0}},
+      {"exact product", false, 32, 4, 1, 1, "0,-3532,4096,1,-8000,32767,0\n",
+       {0, -113024, 131072, 32, -32000, 131068, 0}},
+      {"product saturates", false, 2, -2, 1, 1, "0,2000000000,-2000000000,1,2000000000,-2000000000,0\n",
+       {0, INT32_MAX, INT32_MIN, 2, INT32_MIN, INT32_MAX, 0}},
+      {"field saturates first", false, 1, 1, 1, 1, "0,99999999999,-99999999999,2147483648,0,0,0\n",
+       {0, INT32_MAX, INT32_MIN, INT32_MAX, 0, 0, 0}},
+      {"seqno keeps its 16-bit rule", false, 1, 1, 1, 1, "70000,1,2,3,4,5,6\n", {4464, 1, 2, 3, 4, 5, 6}},
+      {"real: no cut", true, 1, 1, 8192.0f, 65.536f, "1,13.8,-4.5,1,2000,-2000,0\n",
+       {0, 113049, -36864, 8192, 131072, -131072, 0}},
+      {"real: beyond 32 bits stores 0", true, 1, 1, 1.0f, 1.0f,
+       "1,1e10,-1e10,2147483647.9,-2147483648.9,-2147483649,0\n", {0, 0, 0, INT32_MAX, INT32_MIN, 0, 0}},
+      {"real: not a number stores 0", true, 1, 1, inf, 0.0f, "1,0,1,-1,1,0,-1\n", {0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const FullCase& c : cases) {
+    ConversionOptions o = Defaults();
+    o.fullRange = 1;
+    o.seqnoIndex = 1;
+    o.fileType = c.real ? 2 : 1;
+    o.accScalingFactor = c.accFactor;
+    o.gyroScalingFactor = c.gyroFactor;
+    o.accScalingFactorReal = c.accFactorReal;
+    o.gyroScalingFactorReal = c.gyroFactorReal;
+    if (c.real) o.seqnoIndex = 0;
+    SensorSample s{};
+    ASSERT_EQ(c.real ? ParseRealLine(o, c.line, &s) : ParseIntegerLine(o, c.line, &s), 0) << c.name;
+    ExpectSample(s, c.expect, c.name);
+    // Nothing is counted as cut, in either parse.
+    LineParser parser(o, c.real);
+    const std::string line = c.line;
+    parser.BeginLine();
+    parser.Feed(line.data(), line.data() + line.size());
+    ASSERT_TRUE(parser.EndLine(&s));
+    ExpectSample(s, c.expect, std::string(c.name) + " in pieces");
+    EXPECT_EQ(parser.valuesOutOfRange(), 0) << c.name;
+  }
+}
+
+TEST(NoLeadingColumn, ValuesFromTheFirstFieldAndCountedSequenceNumbers) {
+  ConversionOptions o = Defaults();
+  o.noLeadingColumn = 1;
+  o.skipDataCount = 3;  // does not apply
+  o.seqnoIndex = 1;     // nor does this
+  o.fullRange = 1;
+  o.accScalingFactor = 32;
+  o.gyroScalingFactor = 4;
+  LineParser parser(o, false);
+  EXPECT_EQ(parser.fieldsNeeded(), 6);
+  // The dataset layout: padded fields, three more columns, ';' before CR LF
+  // (the reader has turned CR LF into LF by now).
+  const std::string lines[] = {
+      "  -9,-257, -25,  84, 247,  27,-120,-987,  63;\n",
+      "   1,   2,   3;\n",  // too short: no sample, and not counted
+      "   0,-256,   0,   0,   0,   0,   0,   0,   0;\n",
+  };
+  const Expect want[] = {{0, -288, -8224, -800, 336, 988, 108}, {}, {1, 0, -8192, 0, 0, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    SensorSample s{};
+    const bool complete = parser.ParseIntegerLineInMemory(lines[i].data(), lines[i].data() + lines[i].size(), &s);
+    EXPECT_EQ(complete, i != 1) << lines[i];
+    if (complete) ExpectSample(s, want[i], lines[i]);
+  }
+  // The sequence number wraps like a data set's record index.
+  LineParser counter(o, false);
+  SensorSample s{};
+  const std::string line = "1,2,3,4,5,6\n";
+  for (int i = 0; i <= 32768; ++i) {
+    ASSERT_TRUE(counter.ParseIntegerLineInMemory(line.data(), line.data() + line.size(), &s));
+  }
+  EXPECT_EQ(s.seqno, -32768);
+}
+
 TEST(ParseRealLine, SequenceNumberIsAnInteger) {
   ConversionOptions o = Defaults();
   o.seqnoIndex = 1;
