@@ -182,4 +182,28 @@ TEST_F(ConfigurationTest, NegativeCutOffIsRefusedWithAReason) {
   EXPECT_FALSE(fs::exists(dir_.path() / "work" / "walk01_JUX.csv"));
 }
 
+TEST_F(ConfigurationTest, DifferingRatesAreWarnedAboutOncePerRun) {
+  struct Case {
+    const char* cnf;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"SAMPLINGFREQUENCY 100\n", ""},  // ATTITUDEFREQUENCY not set: as ever
+      {"SAMPLINGFREQUENCY 200\nATTITUDEFREQUENCY 200\n", ""},
+      {"SAMPLINGFREQUENCY 0\nATTITUDEFREQUENCY 50\n", ""},  // 0 stands for 50
+      {"SAMPLINGFREQUENCY 100\nATTITUDEFREQUENCY 50\n",
+       "brelvik: warning: the filters are designed for 100 rows per second (SAMPLINGFREQUENCY) but roll, pitch "
+       "and yaw assume 50 (ATTITUDEFREQUENCY)\n"},
+  };
+  WriteFile(dir_.path() / "work" / "walk02.csv", kRecording);
+  for (const Case& c : cases) {
+    WriteFile(dir_.path() / "work" / "brelvik.cnf", c.cnf);
+    RunResult r = RunIn(dir_.path() / "work", {"*.csv"});
+    EXPECT_EQ(r.status, 0) << c.cnf;
+    EXPECT_EQ(r.err, c.warning) << c.cnf;
+    EXPECT_NE(r.out.find("LoadConfigFile : Complete.\n\n./walk01.csv -> ./walk01_JUX.csv\n"), std::string::npos)
+        << r.out;
+  }
+}
+
 }  // namespace
