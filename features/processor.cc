@@ -8,7 +8,7 @@
 
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
-                  const std::string* inputName) {
+                  const std::string* inputName, bool regularOutputOnly) {
   *processor = SampleProcessor{};
   processor->options = *options;
   InitAttitude(&processor->attitude);
@@ -30,7 +30,7 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   processor->wideValues = options->fullRange != 0;
 
   auto file = std::make_unique<FeatureFile>();
-  if (!file->Open(outputName, inputName, error)) {
+  if (!file->Open(outputName, inputName, error, regularOutputOnly)) {
     ReleaseAttitude(&processor->attitude);
     return -1;
   }

@@ -47,12 +47,13 @@ inline constexpr const char kFeatureHeaderStart[] =
 // Resets the processor, designs its filters (a sampling frequency of 0 or
 // less in *options is corrected to 50 Hz with a 5 Hz cut-off, for the rest of
 // the run), creates the feature file and writes its header.  inputName, when
-// given, is the recording the file is made from, which is never replaced.
+// given, is the recording the file is made from, which is never replaced; with
+// regularOutputOnly an existing output that is no regular file is refused.
 // Returns 0, or -1 with *error filled when the file cannot be created or the
 // filter settings are unusable.
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
-                  const std::string* inputName = nullptr);
+                  const std::string* inputName = nullptr, bool regularOutputOnly = false);
 
 // Handles one sample: at most one row.  Always 0.
 int ProcessSample(SampleProcessor* processor, const SensorSample* sample);

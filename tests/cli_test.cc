@@ -175,10 +175,11 @@ TEST_F(ConfigurationTest, NegativeCutOffIsRefusedWithAReason) {
   WriteFile(dir_.path() / "work" / "brelvik.cnf", "CUTOFFFREQUENCY -5\n");
   RunResult r = RunIn(dir_.path() / "work", {"walk01.csv"});
   EXPECT_EQ(r.status, 2);
-  // The name is tried as a file, then as a selector: two attempts, one report.
-  EXPECT_NE(r.out.find("walk01.csv -> walk01_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n"), std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.err, "brelvik: ./walk01.csv: the cut-off frequency -5 Hz is negative; the low-pass filter would be unstable\n");
+  // The name is tried as a file, then as a selector, which does not try the
+  // same file again: one attempt, one report.
+  EXPECT_NE(r.out.find("walk01.csv -> walk01_JUX.csv\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("./walk01.csv"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "brelvik: walk01.csv: the cut-off frequency -5 Hz is negative; the low-pass filter would be unstable\n");
   EXPECT_FALSE(fs::exists(dir_.path() / "work" / "walk01_JUX.csv"));
 }
 
