@@ -261,17 +261,18 @@ const LineCase kLineCases[] = {
        o->accScalingFactor = 0;
        o->fileType = 2;
      },
-     {}},
+     {"1: value \"0.7\" of key \"ACCSCALINGFACTOR\" has characters after its number; 0 is used"}},
     {"integer_factor_truncated", "ACCSCALINGFACTOR 2.5\n",
      "  +AccScalingFactor : 2\n",
-     [](ConversionOptions* o) { o->accScalingFactor = 2; }, {}},
+     [](ConversionOptions* o) { o->accScalingFactor = 2; },
+     {"1: value \"2.5\" of key \"ACCSCALINGFACTOR\" has characters after its number; 2 is used"}},
     {"file_type_4_reads_integers", "FILETYPE 4\nGYROSCALINGFACTOR 0.7\n",
      "  +FileType : 4\n  +GyroScalingFactor : 0\n",
      [](ConversionOptions* o) {
        o->fileType = 4;
        o->gyroScalingFactor = 0;
      },
-     {}},
+     {"2: value \"0.7\" of key \"GYROSCALINGFACTOR\" has characters after its number; 0 is used"}},
     {"factor_kept_across_mode_change",
      "FILETYPE 2\nGYROSCALINGFACTOR 1.25\nFILETYPE 1\nGYROSCALINGFACTOR 3\n",
      "  +FileType : 2\n  +GyroScalingFactor : 1.250\n  +FileType : 1\n"
@@ -554,6 +555,7 @@ struct IntegerCase {
   std::string text;
   int32_t value;
   bool is_number;
+  bool trailing = false;  // characters after the number: warned about
 };
 
 TEST_F(ConfigFileTest, IntegerConversion) {
@@ -562,10 +564,10 @@ TEST_F(ConfigFileTest, IntegerConversion) {
       {"+100", 100, true},
       {"-100", -100, true},
       {"007", 7, true},
-      {"12abc", 12, true},
-      {"2.5", 2, true},
-      {"1e3", 1, true},
-      {"0x1A", 0, true},
+      {"12abc", 12, true, true},
+      {"2.5", 2, true, true},
+      {"1e3", 1, true, true},
+      {"0x1A", 0, true, true},
       {"\t42", 42, true},
       {"2147483647", INT32_MAX, true},
       {"2147483648", INT32_MAX, true},
@@ -587,7 +589,12 @@ TEST_F(ConfigFileTest, IntegerConversion) {
                             "\n"),
               outcome.out);
     EXPECT_EQ(c.value, outcome.options.samplingFrequency);
-    EXPECT_EQ(!c.is_number, !outcome.err.empty()) << outcome.err;
+    EXPECT_EQ(!c.is_number || c.trailing, !outcome.err.empty()) << outcome.err;
+    if (c.trailing) {
+      EXPECT_NE(outcome.err.find(" has characters after its number; " + std::to_string(c.value) + " is used"),
+                std::string::npos)
+          << outcome.err;
+    }
   }
 }
 
@@ -600,6 +607,7 @@ struct RealCase {
   float value;
   std::string logged;
   bool is_number;
+  bool warned = false;  // a number, with characters after it or beyond the float range
 };
 
 TEST_F(ConfigFileTest, RealConversion) {
@@ -614,16 +622,16 @@ TEST_F(ConfigFileTest, RealConversion) {
       {".5", 0.5f, "0.500", true},
       {"-.5", -0.5f, "-0.500", true},
       {"5.", 5.0f, "5.000", true},
-      {"2.5e", 2.5f, "2.500", true},
-      {"2.5e+", 2.5f, "2.500", true},
-      {"1.5,7", 1.5f, "1.500", true},
+      {"2.5e", 2.5f, "2.500", true, true},
+      {"2.5e+", 2.5f, "2.500", true, true},
+      {"1.5,7", 1.5f, "1.500", true, true},
       {"\t2", 2.0f, "2.000", true},
       // The log shows the stored float, not the double it came from
       // (as doubles, 0.0025 would show 0.003 and 0.0065 would show 0.006).
       {"0.0025", 0.0025f, "0.002", true},
       {"0.0065", 0.0065f, "0.007", true},
       // Decimal only: a hexadecimal prefix stops after the 0.
-      {"0x1A", 0.0f, "0.000", true},
+      {"0x1A", 0.0f, "0.000", true, true},
       {"inf", 0.0f, "0.000", false},
       {"-inf", 0.0f, "0.000", false},
       {"infinity", 0.0f, "0.000", false},
@@ -632,17 +640,17 @@ TEST_F(ConfigFileTest, RealConversion) {
       {".", 0.0f, "0.000", false},
       {"e5", 0.0f, "0.000", false},
       // Beyond the float range: IEEE rounding to the nearest float.
-      {"1e39", kInfinity, "inf", true},
-      {"-1e39", -kInfinity, "-inf", true},
+      {"1e39", kInfinity, "inf", true, true},
+      {"-1e39", -kInfinity, "-inf", true, true},
       {"3.4028235e38", kLargest, kLargestLogged, true},
       {"3.40282356e38", kLargest, kLargestLogged, true},
       {"-3.40282356e38", -kLargest, "-" + kLargestLogged, true},
-      {"340282356779733661637539395458142568448", kInfinity, "inf", true},
-      {"3.4028236e38", kInfinity, "inf", true},
+      {"340282356779733661637539395458142568448", kInfinity, "inf", true, true},
+      {"3.4028236e38", kInfinity, "inf", true, true},
       // Beyond the double range.
-      {"1e400", kInfinity, "inf", true},
-      {"-1e400", -kInfinity, "-inf", true},
-      {"0.000000001e400", kInfinity, "inf", true},
+      {"1e400", kInfinity, "inf", true, true},
+      {"-1e400", -kInfinity, "-inf", true, true},
+      {"0.000000001e400", kInfinity, "inf", true, true},
       {"1e-400", 0.0f, "0.000", true},
       {"-1e-400", -0.0f, "-0.000", true},
       {"100000e-330", 0.0f, "0.000", true},
@@ -660,7 +668,7 @@ TEST_F(ConfigFileTest, RealConversion) {
               std::bit_cast<uint32_t>(outcome.options.accScalingFactorReal))
         << outcome.options.accScalingFactorReal;
     EXPECT_EQ(1, outcome.options.accScalingFactor);
-    EXPECT_EQ(!c.is_number, !outcome.err.empty()) << outcome.err;
+    EXPECT_EQ(!c.is_number || c.warned, !outcome.err.empty()) << outcome.err;
   }
 }
 
@@ -917,7 +925,10 @@ TEST_F(ConfigFilesTest, BesideExecutableFirstThenWorkingDirectory) {
     EXPECT_EQ(Log("brelvik.cnf",
                   "  +CutOffFrequency : 8\n  +GyroScalingFactor : 0\n"),
               outcome.out);
-    EXPECT_EQ("", outcome.err);
+    // Read as an integer without FILETYPE 2: the ".5" is said to be dropped.
+    EXPECT_EQ("brelvik: warning: brelvik.cnf:2: value \"0.5\" of key \"GYROSCALINGFACTOR\" has characters after "
+              "its number; 0 is used\n",
+              outcome.err);
   }
   if (!WriteBeside("FILETYPE 2\nSAMPLINGFREQUENCY 100\nCUTOFFFREQUENCY 4\n")) {
     GTEST_SKIP() << "cannot write " << beside_;
