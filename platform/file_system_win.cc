@@ -1,4 +1,10 @@
-// Windows implementation of the output-file interface.
+// Windows implementation of the file-system interface.
+//
+// Inputs are opened with CreateFileA and read with ReadFile, in binary:
+// no byte is translated and a Ctrl-Z ends nothing.  Directories are listed
+// whole with FindFirstFileA / FindNextFileA on "<dir>\*"; only the long
+// names are reported (never the 8.3 short ones), and an entry that is a
+// symbolic link or junction is a directory when what it leads to is one.
 //
 // A feature file is written to a temporary file beside it and moved over it
 // with MoveFileExA(..., MOVEFILE_REPLACE_EXISTING) when complete.  Output is
@@ -11,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -300,6 +307,88 @@ std::string FollowLink(const std::string& path) {
   return final;
 }
 
+// A file open for reading; ReadFile on a file handle translates nothing.
+class HandleInput : public InputFile {
+ public:
+  explicit HandleInput(HANDLE handle) : handle_(handle) {}
+
+  bool Read(char* data, size_t size, size_t* got, std::string* error) override {
+    // Fill the whole request unless the file ends: a pipe hands over its
+    // data in pieces.
+    size_t have = 0;
+    while (have < size) {
+      const DWORD want = size - have > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size - have);
+      DWORD n = 0;
+      if (!ReadFile(handle_.get(), data + have, want, &n, nullptr)) {
+        const DWORD code = GetLastError();
+        // A pipe whose writer has closed it has simply ended.
+        if (code == ERROR_BROKEN_PIPE) break;
+        *got = have;
+        *error = SystemMessage(code);
+        return false;
+      }
+      if (n == 0) break;
+      have += n;
+    }
+    *got = have;
+    return true;
+  }
+
+  bool Seek(uint64_t offset, std::string* error) override {
+    // SetFilePointerEx is not for pipes and consoles, whose position means
+    // nothing (it may even report success there): only a file on a volume
+    // can be positioned.
+    if (GetFileType(handle_.get()) != FILE_TYPE_DISK) {
+      *error = SystemMessage(ERROR_SEEK_ON_DEVICE);
+      return false;
+    }
+    // An offset past the signed range is negative to the system, which
+    // refuses it.
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle_.get(), distance, nullptr, FILE_BEGIN)) {
+      *error = SystemMessage(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  Handle handle_;
+};
+
+// Whether the symbolic link or junction at path leads to a directory.  A
+// link whose target is missing leads nowhere and is no directory.
+bool LeadsToDirectory(const std::string& path) {
+  if (path.size() > kLongestPath) return false;
+  Handle handle(CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                            nullptr));
+  if (!handle.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle.get(), &info) != 0 &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the entry that FindFirstFileA or FindNextFileA found in dir is a
+// directory.
+bool IsDirectory(const std::string& dir, const WIN32_FIND_DATAA& data) {
+  const DWORD attributes = data.dwFileAttributes;
+  // For a reparse point, dwReserved0 holds its tag.  Links (symbolic links
+  // and junctions) are judged by what they lead to; every other kind (such
+  // as a cloud-file placeholder) by its own directory bit.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
+    return LeadsToDirectory(JoinPath(dir, data.cFileName));
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether a directory is at path (links followed).
+bool DirectoryExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   bool Stat(const std::string& path, FileInfo* info, std::string* error) override {
@@ -308,6 +397,7 @@ class WindowsFileSystem : public FileSystem {
     if (!Examine(path, &what, error)) return false;
     info->exists = what.exists;
     info->regular = what.disk && (what.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    info->directory = what.disk && (what.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info->size = what.size;
     info->device = what.volume;
     info->inode = what.index;
@@ -340,6 +430,55 @@ class WindowsFileSystem : public FileSystem {
     }
     buffer.resize(have);
     *data = std::move(buffer);
+    return true;
+  }
+
+  std::unique_ptr<InputFile> Open(const std::string& path, std::string* error) override {
+    if (path.size() > kLongestPath) {
+      *error = TooLong(path);
+      return nullptr;
+    }
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      *error = SystemMessage(GetLastError());
+      return nullptr;
+    }
+    return std::make_unique<HandleInput>(handle);
+  }
+
+  bool ListDirectory(const std::string& dir, std::vector<DirectoryEntry>* entries,
+                     std::string* error) override {
+    entries->clear();
+    // Every entry: the selector is matched by the caller, against the long
+    // names alone.
+    const std::string search = JoinPath(dir, "*");
+    if (search.size() > kLongestPath) {
+      *error = TooLong(search);
+      return false;
+    }
+    WIN32_FIND_DATAA data;
+    const HANDLE find = FindFirstFileA(search.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      // "*" finds nothing at all only in an empty folder that has no "."
+      // and ".." either (the root of a drive): an empty listing, no error.
+      if ((code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) && DirectoryExists(dir)) return true;
+      *error = SystemMessage(code);
+      return false;
+    }
+    for (;;) {
+      const std::string name = data.cFileName;
+      if (name != "." && name != "..") entries->push_back({name, IsDirectory(dir, data)});
+      if (!FindNextFileA(find, &data)) {
+        const DWORD code = GetLastError();
+        FindClose(find);
+        if (code == ERROR_NO_MORE_FILES) break;
+        *error = SystemMessage(code);
+        entries->clear();
+        return false;
+      }
+    }
     return true;
   }
 

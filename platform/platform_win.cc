@@ -1,6 +1,12 @@
 // Windows half of the platform layer: the running program's own path, from
-// the loader's record of the program's module, and directory listings
-// through FindFirstFileA / FindNextFileA / FindClose.
+// the loader's record of the program's module, the meaning of a file
+// selector and the path limit.
+//
+// A selector is matched by WildcardMatch against the long name of each
+// entry, ignoring case as Windows' own enumeration does.  FindFirstFileA
+// given the selector itself would also match the 8.3 short names
+// ("*1*" finds longname.csv through LONGNA~1.CSV), names the user does
+// not see.
 //
 // Paths are ANSI texts, as the program's command line gives them, and are
 // limited to MAX_PATH - 1 characters: a longer one is refused here with a
@@ -16,10 +22,9 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/wildcard.h"
 #include "platform/windows_errors.h"
 
 #if defined(__MINGW32__)
@@ -34,35 +39,9 @@ int _dowildcard = 0;
 namespace platform {
 namespace {
 
-
 std::string TooLong(const std::string& path) {
   return "the path " + path + " is " + std::to_string(path.size()) +
          " characters long; Windows allows at most " + std::to_string(kLongestPath) + " (MAX_PATH)";
-}
-
-// Whether the symbolic link or junction at path leads to a directory.  A
-// link whose target is missing leads nowhere and is no directory.
-bool LeadsToDirectory(const std::string& path) {
-  if (path.size() > kLongestPath) return false;
-  const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsDirectory(const std::string& dir, const WIN32_FIND_DATAA& data) {
-  const DWORD attributes = data.dwFileAttributes;
-  // For a reparse point, dwReserved0 holds its tag.  Links (symbolic links
-  // and junctions) are judged by what they lead to; every other kind (such
-  // as a cloud-file placeholder) by its own directory bit.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-      (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
-    return LeadsToDirectory(JoinPath(dir, data.cFileName));
-  }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
@@ -96,38 +75,8 @@ bool ExecutablePath(std::string* path, std::string* error) {
   }
 }
 
-bool ListDirectory(const std::string& dir, const std::string& pattern,
-                   std::vector<DirectoryEntry>* entries, std::string* error) {
-  entries->clear();
-  const std::string search = JoinPath(dir, pattern);
-  if (search.size() > kLongestPath) {
-    *error = "cannot read the directory " + dir + ": " + TooLong(search);
-    return false;
-  }
-  WIN32_FIND_DATAA data;
-  const HANDLE find = FindFirstFileA(search.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    // The directory is there but nothing in it matches.
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return true;
-    *error = "cannot read the directory " + dir + ": " + SystemMessage(code);
-    return false;
-  }
-  for (;;) {
-    const std::string name = data.cFileName;
-    if (name != "." && name != "..") entries->push_back({name, IsDirectory(dir, data)});
-    if (!FindNextFileA(find, &data)) {
-      const DWORD code = GetLastError();
-      FindClose(find);
-      if (code == ERROR_NO_MORE_FILES) break;
-      *error = "cannot read the directory " + dir + ": " + SystemMessage(code);
-      entries->clear();
-      return false;
-    }
-  }
-  std::sort(entries->begin(), entries->end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-  return true;
+bool MatchesPattern(const std::string& pattern, const std::string& name) {
+  return WildcardMatch(pattern, name, /*ignoreCase=*/true);
 }
 
 bool CheckPathLength(const std::string& path, std::string* error) {

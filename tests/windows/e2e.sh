@@ -7,10 +7,11 @@
 #
 # Covers the single-file and two-name forms, the configuration file beside
 # the program and the one in the working directory, selectors, "-r", the
-# fall-back from a file name to a selector, exit statuses, refused inputs
-# and outputs, CR LF output, binary input, paths past MAX_PATH and the
-# removal of the temporary file on Ctrl-C.  Prints one line per check and
-# exits 1 if any failed.
+# fall-back from a file name to a selector, selectors matched against long
+# names only, exit statuses, refused inputs (a folder named like a
+# recording among them) and outputs, CR LF output, binary input, paths
+# past MAX_PATH and the removal of the temporary file on Ctrl-C.  Prints
+# one line per check and exits 1 if any failed.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -74,6 +75,9 @@ expect_out() {
 }
 expect_err_has() {
   if [[ "$err" == *"$1"* ]]; then pass; else fail "stderr lacks \"$1\": $err"; fi
+}
+expect_err() {
+  if [ "$err" == "$1" ]; then pass; else fail "stderr differs:"$'\n'"--- got"$'\n'"$err"$'\n'"--- expected"$'\n'"$1"; fi
 }
 expect_err_empty() {
   if [ -z "$err" ]; then pass; else fail "stderr not empty: $err"; fi
@@ -264,6 +268,25 @@ expect_status 0
 expect_out $'.\\c.bin -> .\\c_JUX.csv\n.\\z.bin -> .\\z_JUX.csv\n.\\sub\\e.bin -> .\\sub\\e_JUX.csv\n'
 expect_no_temporaries
 
+begin "selectors match long names only, never 8.3 short names"
+# On NTFS longername.csv also has the short name LONGER~1.CSV, which
+# Windows' own matching would take for "*1*" and "*~*".
+write longername.csv "$recording"
+write walk1.csv "$recording"
+run '*1*'
+expect_status 0
+expect_out $'.\\walk1.csv -> .\\walk1_JUX.csv\n'
+expect_missing longername_JUX.csv
+run -r '*~*'
+expect_status 2
+expect_out ""
+expect_err $'brelvik: *~*: no recording (.csv or .bin) matches it in this tree\n'
+expect_missing longername_JUX.csv
+# Case is ignored, as Windows compares names.
+run 'LONGER*.csv'
+expect_status 0
+expect_out $'.\\longername.csv -> .\\longername_JUX.csv\n'
+
 begin "a walk that meets a link back up the tree enters it once"
 mkdir -p top/inner
 write top/inner/w.csv "$recording"
@@ -306,6 +329,18 @@ rm walk05_JUX.csv
 run '*.dat'
 expect_status 2
 expect_missing walk05_JUX.csv
+
+begin "a folder named like a recording is refused as a folder"
+mkdir x.csv
+write x.csv/inner.csv "$recording"
+for name in x.csv X.csv '.\x.csv'; do
+  run "$name"
+  expect_status 2
+  expect_out ""
+  expect_err "brelvik: $name: cannot open: Is a directory"$'\n'
+done
+expect_missing x_JUX.csv
+expect_missing x.csv/inner_JUX.csv
 
 begin "outputs that are refused: the input itself, a recording, a read-only file"
 write walk01.csv "$recording"

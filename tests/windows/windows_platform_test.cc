@@ -1,16 +1,22 @@
-// Tests of the Windows platform layer: directory listings through
-// FindFirstFileA, the program's own path, file identity from
-// GetFileInformationByHandle, and feature files written as text through a
-// temporary file that replaces the output when complete.
+// Tests of the Windows platform layer: files opened and read in binary
+// through CreateFileA and ReadFile, directories listed whole through
+// FindFirstFileA, selectors matched against long names only, the program's
+// own path, file kinds and identity from GetFileInformationByHandle, and
+// feature files written as text through a temporary file that replaces the
+// output when complete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "tests/test_util.h"
 
@@ -27,6 +33,7 @@ namespace {
 using testutil::ReadFile;
 using testutil::TempDir;
 using testutil::WriteFile;
+using platform::BaseName;
 namespace fs = std::filesystem;
 
 // The names in a folder, sorted.
@@ -42,6 +49,23 @@ std::string PathOfLength(const TempDir& dir, size_t length) {
   std::string path = dir.path().string() + "\\";
   path += std::string(length - path.size(), 'x');
   return path;
+}
+
+// The name that Windows gives path in 8.3 form (the long name itself when
+// the file system keeps none apart).
+std::string ShortName(const std::string& path) {
+  char buffer[MAX_PATH];
+  const DWORD length = GetShortPathNameA(path.c_str(), buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::string(BaseName(path));
+  return std::string(BaseName(std::string(buffer, length)));
+}
+
+// The entries as "name" or "name/" for a directory, sorted.
+std::vector<std::string> Marked(const std::vector<platform::DirectoryEntry>& entries) {
+  std::vector<std::string> marked;
+  for (const platform::DirectoryEntry& e : entries) marked.push_back(e.name + (e.isDirectory ? "/" : ""));
+  std::sort(marked.begin(), marked.end());
+  return marked;
 }
 
 // ---------------------------------------------------------------------------
@@ -116,6 +140,102 @@ TEST(ListDirectoryTest, MissingFolderAndOverlongPatternAreErrors) {
   EXPECT_NE(error.find("MAX_PATH"), std::string::npos) << error;
 }
 
+TEST(ListDirectoryTest, SelectorsMatchLongNamesOnlyIgnoringCase) {
+  // FindFirstFileA given the selector would match the 8.3 short names too:
+  // longername.csv is LONGER~1.CSV on NTFS, which "*1*" and "*~*" match.
+  TempDir dir;
+  for (const char* name : {"longername.csv", "walk1.csv", "Walk2.CSV", "notes", "read.me.txt"}) {
+    WriteFile(dir.file(name), "x");
+  }
+  const std::string shortName = ShortName(dir.file("longername.csv"));
+
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> want;  // in byte order
+  };
+  const Case cases[] = {
+      {"*1*", {"walk1.csv"}},
+      {"*~*", {}},
+      {"*.csv", {"Walk2.CSV", "longername.csv", "walk1.csv"}},
+      {"WALK?.CSV", {"Walk2.CSV", "walk1.csv"}},
+      {"LONGERNAME.csv", {"longername.csv"}},
+      {"*.*", {"Walk2.CSV", "longername.csv", "read.me.txt", "walk1.csv"}},  // a dot is a character
+      {"*.c", {}},
+      {shortName, shortName == "longername.csv" ? std::vector<std::string>{"longername.csv"}
+                                                : std::vector<std::string>{}},
+  };
+  for (const Case& c : cases) {
+    std::vector<platform::DirectoryEntry> entries;
+    std::string error;
+    ASSERT_TRUE(platform::ListDirectory(dir.path().string(), c.pattern, &entries, &error)) << c.pattern << error;
+    std::vector<std::string> names;
+    for (const platform::DirectoryEntry& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, c.want) << c.pattern;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// FileSystem::ListDirectory: the whole listing, unfiltered and unsorted
+
+TEST(FileSystemListingTest, EveryEntryButDotAndDotDot) {
+  TempDir dir;
+  for (const char* name : {"walk.csv", ".hidden", "B.TXT", "noending", "longername.csv"}) WriteFile(dir.file(name), "x");
+  fs::create_directory(dir.path() / "sub");
+  fs::create_directory(dir.path() / "x.csv");
+  fs::create_directory(dir.path() / "sub" / "inner");
+  WriteFile(dir.file("sub\\deep.csv"), "x");
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+
+  std::vector<platform::DirectoryEntry> entries;
+  std::string error;
+  ASSERT_TRUE(fs->ListDirectory(dir.path().string(), &entries, &error)) << error;
+  // Long names only, and nothing of the subfolders.
+  EXPECT_EQ(Marked(entries), (std::vector<std::string>{".hidden", "B.TXT", "longername.csv", "noending", "sub/",
+                                                       "walk.csv", "x.csv/"}));
+
+  ASSERT_TRUE(fs->ListDirectory(dir.file("sub"), &entries, &error)) << error;
+  EXPECT_EQ(Marked(entries), (std::vector<std::string>{"deep.csv", "inner/"}));
+
+  // An empty folder has an empty listing, and no error.
+  entries.push_back({"stale", false});
+  error.clear();
+  ASSERT_TRUE(fs->ListDirectory(dir.file("sub\\inner"), &entries, &error)) << error;
+  EXPECT_TRUE(entries.empty());
+  EXPECT_TRUE(error.empty()) << error;
+}
+
+TEST(FileSystemListingTest, FoldersThatCannotBeListedGiveTheReasonAlone) {
+  TempDir dir;
+  WriteFile(dir.file("file.csv"), "x");
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  struct Case {
+    std::string dir;
+    const char* reason;  // a text the error contains
+  };
+  const Case cases[] = {
+      {dir.file("missing"), "(error "},
+      {dir.file("missing\\deeper"), "(error "},
+      {dir.file("file.csv"), "(error "},
+      // "dir\*" of 259 characters may be searched: the folder is only missing.
+      {PathOfLength(dir, 257), "(error "},
+      // "dir\*" of 260 characters is one past the limit.
+      {PathOfLength(dir, 258), "the path is 260 characters long; Windows allows at most 259 (MAX_PATH)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<platform::DirectoryEntry> entries{{"stale", false}};
+    std::string error;
+    EXPECT_FALSE(fs->ListDirectory(c.dir, &entries, &error)) << c.dir;
+    EXPECT_TRUE(entries.empty()) << c.dir;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.dir << ": " << error;
+    EXPECT_EQ(error.find("cannot read"), std::string::npos) << error;
+  }
+  // Only the search path is past the limit in the last case, not the folder.
+  std::vector<platform::DirectoryEntry> entries;
+  std::string error;
+  EXPECT_FALSE(fs->ListDirectory(PathOfLength(dir, 257), &entries, &error));
+  EXPECT_EQ(error.find("MAX_PATH"), std::string::npos) << error;
+}
+
 // ---------------------------------------------------------------------------
 // ExecutablePath
 
@@ -171,6 +291,37 @@ TEST(StatTest, IdentityIsTheSameForEverySpellingOfAPath) {
   EXPECT_EQ(sub.device, subDot.device);
 }
 
+TEST(StatTest, TellsFilesFromDirectories) {
+  TempDir dir;
+  WriteFile(dir.file("walk.csv"), "12345");
+  fs::create_directory(dir.path() / "x.csv");
+  fs::create_directory(dir.path() / "sub");
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  struct Case {
+    std::string path;
+    bool exists, regular, directory;
+  };
+  const Case cases[] = {
+      {dir.file("walk.csv"), true, true, false},
+      {dir.file("x.csv"), true, false, true},  // a folder named like a recording
+      {dir.file("X.CSV\\"), true, false, true},
+      {dir.file("sub"), true, false, true},
+      {dir.file("sub\\."), true, false, true},
+      {dir.path().string(), true, false, true},
+      {"NUL", true, false, false},
+      {dir.file("missing"), false, false, false},
+  };
+  for (const Case& c : cases) {
+    platform::FileInfo info;
+    info.directory = !c.directory;
+    std::string error;
+    ASSERT_TRUE(fs->Stat(c.path, &info, &error)) << c.path << error;
+    EXPECT_EQ(info.exists, c.exists) << c.path;
+    EXPECT_EQ(info.regular, c.regular) << c.path;
+    EXPECT_EQ(info.directory, c.directory) << c.path;
+  }
+}
+
 TEST(StatTest, MissingDevicesAndOverlongPaths) {
   TempDir dir;
   platform::FileSystem* fs = platform::CurrentFileSystem();
@@ -208,6 +359,153 @@ TEST(ReadPrefixTest, ReadsAtMostTheBytesAskedForInBinary) {
   EXPECT_EQ(data.size(), 7u);
   EXPECT_FALSE(fs->ReadPrefix(dir.file("missing.csv"), 6, &data, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+// Reads from file until its end, size bytes at a time.
+std::string ReadToEnd(platform::InputFile* file, size_t size) {
+  std::string all, error;
+  std::vector<char> buffer(size);
+  for (;;) {
+    size_t got = 0;
+    EXPECT_TRUE(file->Read(buffer.data(), size, &got, &error)) << error;
+    all.append(buffer.data(), got);
+    if (got < size) return all;
+  }
+}
+
+TEST(OpenTest, ReadsEveryByteAsItIsAndSeeksFromTheStart) {
+  TempDir dir;
+  // CR LF, a lone CR, Ctrl-Z and a zero byte are all data.
+  std::string bytes("seqno\r\n1,2\r3\x1a" "4\0" "5\n", 17);
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  WriteFile(dir.file("f.bin"), bytes);
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  std::string error;
+  std::unique_ptr<platform::InputFile> file = fs->Open(dir.file("f.bin"), &error);
+  ASSERT_TRUE(file) << error;
+
+  struct Step {
+    uint64_t seek;  // where to seek first; kStay for nowhere
+    size_t size;    // bytes asked for
+    size_t from;    // where in bytes the result starts
+    size_t got;     // bytes expected
+  };
+  constexpr uint64_t kStay = ~0ull;
+  const size_t n = bytes.size();
+  const Step steps[] = {
+      {kStay, 7, 0, 7},        // "seqno\r\n"
+      {kStay, 9, 7, 9},        // past the Ctrl-Z and the zero byte
+      {kStay, 1000, 16, n - 16},  // fewer only at the end
+      {kStay, 10, n, 0},       // nothing more
+      {kStay, 10, n, 0},
+      {2, 5, 2, 5},
+      {0, n, 0, n},            // exactly the whole file
+      {kStay, 1, n, 0},
+      {n - 3, 10, n - 3, 3},
+      {n + 100, 10, n, 0},     // past the end: nothing to read, no error
+      {0, 0, 0, 0},
+      {15, 1, 15, 1},          // the request after an empty one
+  };
+  for (const Step& step : steps) {
+    if (step.seek != kStay) {
+      ASSERT_TRUE(file->Seek(step.seek, &error)) << step.seek << error;
+    }
+    std::vector<char> buffer(step.size + 1, '#');
+    size_t got = 12345;
+    ASSERT_TRUE(file->Read(buffer.data(), step.size, &got, &error)) << error;
+    ASSERT_EQ(got, step.got) << step.seek << " " << step.size;
+    EXPECT_EQ(std::string(buffer.data(), got), bytes.substr(step.from, got)) << step.seek << " " << step.size;
+    EXPECT_EQ(buffer[step.size], '#');  // nothing written past the request
+  }
+}
+
+TEST(OpenTest, AFileThatAnotherProgramIsWritingCanBeRead) {
+  TempDir dir;
+  const std::string path = dir.file("live.csv");
+  WriteFile(path, "seqno\n");
+  // As a logger holds its recording open: for writing, sharing reads and
+  // writes but not deletion.
+  const HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  std::string error;
+  std::unique_ptr<platform::InputFile> file = platform::CurrentFileSystem()->Open(path, &error);
+  EXPECT_TRUE(file) << error;
+  if (file) {
+    EXPECT_EQ(ReadToEnd(file.get(), 4), "seqno\n");
+  }
+  CloseHandle(writer);
+}
+
+TEST(OpenTest, PathsThatCannotBeOpenedGiveTheReasonAlone) {
+  TempDir dir;
+  WriteFile(dir.file("file.csv"), "x");
+  const std::string atLimit = PathOfLength(dir, 259);
+  WriteFile(atLimit, "limit");
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+
+  std::string error;
+  std::unique_ptr<platform::InputFile> file = fs->Open(atLimit, &error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_EQ(ReadToEnd(file.get(), 100), "limit");
+
+  struct Case {
+    std::string path;
+    const char* reason;  // a text the error contains
+  };
+  const Case cases[] = {
+      {dir.file("missing.csv"), "(error 2)"},
+      {dir.file("missing\\walk.csv"), "(error 3)"},
+      {dir.file("file.csv\\walk.csv"), "(error "},
+      {dir.path().string(), "(error "},  // a folder is no file to read
+      {PathOfLength(dir, 260), "the path is 260 characters long; Windows allows at most 259 (MAX_PATH)"},
+  };
+  for (const Case& c : cases) {
+    error.clear();
+    EXPECT_FALSE(fs->Open(c.path, &error)) << c.path;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    EXPECT_EQ(error.find("cannot"), std::string::npos) << error;
+  }
+}
+
+TEST(OpenTest, APipeIsReadWholeToItsEndAndCannotBePositioned) {
+  const std::string name = "\\\\.\\pipe\\brelvik-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                         4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::string error;
+  std::unique_ptr<platform::InputFile> file = platform::CurrentFileSystem()->Open(name, &error);
+  ASSERT_TRUE(file) << error;
+
+  // The writer hands the data over in three pieces and waits, after each,
+  // until the reader has taken it all: one ReadFile cannot get more than one
+  // piece, so a single read gets everything only by asking again.
+  std::thread writer([server] {
+    if (!ConnectNamedPipe(server, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    for (const char* piece : {"seqno\n", "1,0,0,8192,0,0,0\n", "2,0,0,8192,0,0,0\n"}) {
+      DWORD written = 0;
+      if (!::WriteFile(server, piece, static_cast<DWORD>(std::strlen(piece)), &written, nullptr)) break;
+      if (!FlushFileBuffers(server)) break;
+    }
+    CloseHandle(server);  // the reader sees the end once it has read everything
+  });
+
+  std::vector<char> buffer(100);
+  size_t got = 0;
+  const bool read = file->Read(buffer.data(), buffer.size(), &got, &error);
+  EXPECT_TRUE(read) << error;
+  EXPECT_EQ(std::string(buffer.data(), got), "seqno\n1,0,0,8192,0,0,0\n2,0,0,8192,0,0,0\n");
+  got = 1;
+  EXPECT_TRUE(file->Read(buffer.data(), buffer.size(), &got, &error)) << error;
+  EXPECT_EQ(got, 0u);
+  error.clear();
+  EXPECT_FALSE(file->Seek(0, &error));
+  EXPECT_FALSE(error.empty());
+  file.reset();  // a writer still waiting for the reader gives up now
+  writer.join();
 }
 
 // ---------------------------------------------------------------------------
