@@ -48,26 +48,29 @@ void LineParser::FinishField() {
   }
   if (role_ != kValue) return;
   const int index = static_cast<int>(field_ - leading_ - 1);
-  const bool acc = index < 3;
   if (real_) {
-    int32_t stored;
-    bool inRange;
-    // The product in double, truncated toward zero to 32 bits, then cut
-    // (unless kept at full range).  Outside 32 bits, or not a number: 0.
-    double product = realValue_.Value() * (acc ? accFactorReal_ : gyroFactorReal_);
-    if (product > -2147483649.0 && product < 2147483648.0) {
-      int32_t whole = static_cast<int32_t>(product);
-      stored = fullRange_ ? whole : numbers::Low16(static_cast<uint32_t>(whole));
-      inRange = fullRange_ || (whole >= -32768 && whole <= 32767);
-    } else {
-      stored = 0;
-      inRange = fullRange_;
-    }
-    values_[index] = stored;
-    if (!inRange) ++lineOutOfRange_;
+    StoreReal(index, realValue_.Value());
   } else {
     StoreInteger(index, integer_.Value());
   }
+}
+
+inline void LineParser::StoreReal(int index, double value) {
+  int32_t stored;
+  bool inRange;
+  // The product in double, truncated toward zero to 32 bits, then cut
+  // (unless kept at full range).  Outside 32 bits, or not a number: 0.
+  const double product = value * (index < 3 ? accFactorReal_ : gyroFactorReal_);
+  if (product > -2147483649.0 && product < 2147483648.0) {
+    const int32_t whole = static_cast<int32_t>(product);
+    stored = fullRange_ ? whole : numbers::Low16(static_cast<uint32_t>(whole));
+    inRange = fullRange_ || (whole >= -32768 && whole <= 32767);
+  } else {
+    stored = 0;
+    inRange = fullRange_;
+  }
+  values_[index] = stored;
+  if (!inRange) ++lineOutOfRange_;
 }
 
 inline void LineParser::StoreInteger(int index, int32_t value) {
@@ -112,7 +115,118 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
   return magnitude >= kLimit ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The real conversion at p, which it advances to where the number stops,
+// in one pass for the common short fields: at most 16 significant digits
+// below 2^53 and a power of ten up to 10^22 give the correctly rounded
+// value with one multiply or divide.  Anything else (more digits, a large
+// exponent) is handed to the exact conversion, *field, over the same
+// characters.  last points at the line feed that ends the line.
+inline double ConvertReal(const char*& p, const char* last, numbers::RealField* field) {
+  const char* const start = p;  // the exact conversion reads from here
+  while (p < last && numbers::IsSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  uint64_t mantissa = 0;
+  int significant = 0;  // digits in mantissa after the leading zeros
+  int exp10 = 0;        // of the last digit taken
+  bool digits = false;
+  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
+    digits = true;
+    if (significant < 19) {
+      if (mantissa != 0 || d != 0) {
+        mantissa = mantissa * 10 + d;
+        ++significant;
+      }
+    } else {
+      ++exp10;
+      if (d != 0) significant = 99;  // a dropped non-zero digit: exact path
+    }
+  }
+  if (*p == '.') {
+    ++p;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
+      digits = true;
+      if (significant < 19) {
+        if (mantissa != 0 || d != 0) {
+          mantissa = mantissa * 10 + d;
+          ++significant;
+        }
+        --exp10;
+      } else if (d != 0) {
+        significant = 99;
+      }
+    }
+  }
+  if (!digits) return 0.0;  // no number: "", "-", ".", "inf"
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    bool expNegative = false;
+    if (*q == '+' || *q == '-') {
+      expNegative = *q == '-';
+      ++q;
+    }
+    if (static_cast<unsigned char>(*q - '0') < 10) {
+      int exponent = 0;
+      for (; static_cast<unsigned char>(*q - '0') < 10; ++q) {
+        if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+      }
+      exp10 += expNegative ? -exponent : exponent;
+      p = q;
+    }
+  }
+  if (mantissa == 0 && significant != 99) return negative ? -0.0 : 0.0;
+  if (significant <= 16 && mantissa < (uint64_t{1} << 53)) {
+    // An exponent just out of reach may be brought into it exactly: by
+    // trailing zeros of a small one, by a larger whole mantissa for a
+    // large one.
+    while (exp10 < -22 && mantissa % 10 == 0) {
+      mantissa /= 10;
+      ++exp10;
+    }
+    while (exp10 > 22 && mantissa * 10 < (uint64_t{1} << 53)) {
+      mantissa *= 10;
+      --exp10;
+    }
+    if (exp10 >= -22 && exp10 <= 22) {
+      const double m = static_cast<double>(mantissa);
+      const double value = exp10 >= 0 ? m * kExactPowers[exp10] : m / kExactPowers[-exp10];
+      return negative ? -value : value;
+    }
+  }
+  field->Reset();
+  field->Feed(start, p);
+  return field->Value();
+}
+
 }  // namespace
+
+bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample) {
+  // As ParseIntegerLineInMemory, with the real conversion for the values.
+  BeginLine();
+  const char* const last = end - 1;
+  int64_t field = 0;
+  for (;;) {
+    while (*p == ',') ++p;
+    ++field;
+    if (field == seqnoField_) {
+      seqno_ = ConvertInteger(p, last);
+    } else if (field > leading_) {
+      StoreReal(static_cast<int>(field - leading_ - 1), ConvertReal(p, last, &realValue_));
+      if (field == valueEnd_) break;
+    }
+    while (*p != ',' && *p != '\n') ++p;
+    if (*p == '\n') break;
+  }
+  field_ = field;
+  return EndLine(sample);
+}
 
 bool LineParser::ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample) {
   // One pass over the line: the same fields and conversions as Feed, without
@@ -191,8 +305,8 @@ bool LineParser::EndLine(SensorSample* sample) {
 static int ParseWholeLine(const ConversionOptions& options, bool real, std::string_view line,
                           SensorSample* sample) {
   LineParser parser(options, real);
-  if (!real && !line.empty() && line.find('\n') == line.size() - 1) {
-    return parser.ParseIntegerLineInMemory(line.data(), line.data() + line.size(), sample) ? 0 : -1;
+  if (!line.empty() && line.find('\n') == line.size() - 1) {
+    return parser.ParseLineInMemory(line.data(), line.data() + line.size(), sample) ? 0 : -1;
   }
   parser.BeginLine();
   parser.Feed(line.data(), line.data() + line.size());

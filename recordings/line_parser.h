@@ -39,6 +39,13 @@ class LineParser {
   // result as BeginLine, Feed and EndLine.  The line's last character, and
   // its only line feed, must be the LF that ends it.
   bool ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample);
+  // The real form of the same: the same result as BeginLine, Feed and
+  // EndLine.
+  bool ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample);
+  // Either, as the parser's form says.
+  bool ParseLineInMemory(const char* p, const char* end, SensorSample* sample) {
+    return real_ ? ParseRealLineInMemory(p, end, sample) : ParseIntegerLineInMemory(p, end, sample);
+  }
 
   // Sensor values of the finished lines that lay outside -32768..32767
   // before they were cut to 16 bits (none at full range).
@@ -51,6 +58,7 @@ class LineParser {
   void StartField();
   void FinishField();
   void StoreInteger(int index, int32_t value);
+  void StoreReal(int index, double value);
   Role RoleOf(int64_t field) const;
 
   bool real_;

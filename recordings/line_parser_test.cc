@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,49 @@ TEST(LineParser, CountsValuesCutTo16Bits) {
     SensorSample s{};
     ASSERT_TRUE(parser.EndLine(&s));
     EXPECT_EQ(parser.valuesOutOfRange(), c.count) << c.line;
+  }
+}
+
+// The one-pass real parse against the piece-by-piece one on random lines:
+// short and long mantissas, exponents near and far, signs, blanks, junk
+// after a number, empty fields and fields that are no number.
+TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
+  std::mt19937_64 random(7);
+  const char* const odd[] = {"", "-", "+", ".", "-.", ".e5", "1e", "1e+", "2.5e-", "inf", "nan", "0x1A",
+                             "1.5x", " \t7", "1e400", "-1e-400", "9007199254740993", "4.9e-324",
+                             "123456789012345678901234567890", "0.000000000000000000000000001",
+                             "1.000000000000000000000000000000000001"};
+  auto field = [&]() -> std::string {
+    if (random() % 5 == 0) return odd[random() % std::size(odd)];
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int n = 1 + static_cast<int>(random() % 20);
+    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + random() % 10);
+    if (random() % 2) text.insert(text.size() - random() % static_cast<uint64_t>(n), ".");
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 80) - 40);
+    return text;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    ConversionOptions o = Defaults();
+    o.fileType = 2;
+    o.fullRange = static_cast<int32_t>(random() % 2);
+    o.accScalingFactorReal = random() % 2 ? 8192.0f : 1.0f;
+    o.gyroScalingFactorReal = random() % 2 ? 65.536f : 1.0f;
+    o.seqnoIndex = static_cast<int32_t>(random() % 2);
+    std::string line = field();
+    const int fields = 4 + static_cast<int>(random() % 6);
+    for (int k = 0; k < fields; ++k) line += (random() % 9 == 0 ? ",," : ",") + field();
+    line += "\n";
+    LineParser whole(o, true), pieces(o, true);
+    SensorSample a{}, b{};
+    const bool wholeDone = whole.ParseRealLineInMemory(line.data(), line.data() + line.size(), &a);
+    pieces.BeginLine();
+    pieces.Feed(line.data(), line.data() + line.size());
+    const bool piecesDone = pieces.EndLine(&b);
+    ASSERT_EQ(wholeDone, piecesDone) << line;
+    if (!wholeDone) continue;
+    ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
+    ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
+    if (HasFailure()) break;
   }
 }
 

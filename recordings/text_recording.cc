@@ -27,9 +27,9 @@ struct LineCounts {
 };
 
 // Reads the whole input.  Returns false with *error filled on a read error.
-// The integer form's one-pass parse and the passing over of leading blanks
-// are chosen at compile time, out of the per-line loop.
-template <bool fastIntegers, bool skipBlanks>
+// The form of the values (real or integer) and the passing over of leading
+// blanks are chosen at compile time, out of the per-line loop.
+template <bool real, bool skipBlanks>
 bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* processor, LineCounts* counts,
                std::string* error) {
   enum State { kLineStart, kData, kDataSkipRest, kSkip };
@@ -71,7 +71,7 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
         }
         const char c = *p;
         if (numbers::IsDigit(c) || c == '-') {
-          if (fastIntegers && nl) {
+          if (nl) {
             // The whole line is in the block: parse it in one pass, its
             // CR LF turned into LF in place.
             const char* lineEnd = nl + 1;
@@ -80,7 +80,9 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
               lineEnd = nl;
             }
             ++counts->dataLines;
-            if (parser->ParseIntegerLineInMemory(p, lineEnd, &sample)) {
+            const bool complete = real ? parser->ParseRealLineInMemory(p, lineEnd, &sample)
+                                       : parser->ParseIntegerLineInMemory(p, lineEnd, &sample);
+            if (complete) {
               noteWrap();
               ProcessSample(processor, &sample);
             } else {
@@ -140,7 +142,7 @@ class TextSource : public SampleSource {
   TextSource(std::unique_ptr<platform::InputFile> in, const ConversionOptions& options)
       : in_(std::move(in)),
         parser_(options, options.fileType == 2),
-        fastIntegers_(options.fileType != 2),
+        real_(options.fileType == 2),
         skipBlanks_(options.skipLeadingBlanks != 0),
         wide_(options.fullRange != 0) {}
 
@@ -152,7 +154,7 @@ class TextSource : public SampleSource {
     std::string reason;
     LineCounts counts;
     auto read = &ReadLines<false, false>;
-    if (fastIntegers_) read = skipBlanks_ ? &ReadLines<true, true> : &ReadLines<true, false>;
+    if (real_) read = skipBlanks_ ? &ReadLines<true, true> : &ReadLines<true, false>;
     else if (skipBlanks_) read = &ReadLines<false, true>;
     const bool complete = read(in_.get(), &parser_, processor, &counts, &reason);
     counts_ = counts;
@@ -181,7 +183,7 @@ class TextSource : public SampleSource {
  private:
   std::unique_ptr<platform::InputFile> in_;
   LineParser parser_;
-  bool fastIntegers_;
+  bool real_;
   bool skipBlanks_;
   bool wide_;
   LineCounts counts_;
