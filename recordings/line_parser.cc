@@ -115,96 +115,6 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
   return magnitude >= kLimit ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
-// The powers of ten that a double holds exactly.
-constexpr double kExactPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The real conversion at p, which it advances to where the number stops,
-// in one pass for the common short fields: at most 16 significant digits
-// below 2^53 and a power of ten up to 10^22 give the correctly rounded
-// value with one multiply or divide.  Anything else (more digits, a large
-// exponent) is handed to the exact conversion, *field, over the same
-// characters.  last points at the line feed that ends the line.
-inline double ConvertReal(const char*& p, const char* last, numbers::RealField* field) {
-  const char* const start = p;  // the exact conversion reads from here
-  while (p < last && numbers::IsSpace(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  uint64_t mantissa = 0;
-  int significant = 0;  // digits in mantissa after the leading zeros
-  int exp10 = 0;        // of the last digit taken
-  bool digits = false;
-  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
-    digits = true;
-    if (significant < 19) {
-      if (mantissa != 0 || d != 0) {
-        mantissa = mantissa * 10 + d;
-        ++significant;
-      }
-    } else {
-      ++exp10;
-      if (d != 0) significant = 99;  // a dropped non-zero digit: exact path
-    }
-  }
-  if (*p == '.') {
-    ++p;
-    for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
-      digits = true;
-      if (significant < 19) {
-        if (mantissa != 0 || d != 0) {
-          mantissa = mantissa * 10 + d;
-          ++significant;
-        }
-        --exp10;
-      } else if (d != 0) {
-        significant = 99;
-      }
-    }
-  }
-  if (!digits) return 0.0;  // no number: "", "-", ".", "inf"
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    bool expNegative = false;
-    if (*q == '+' || *q == '-') {
-      expNegative = *q == '-';
-      ++q;
-    }
-    if (static_cast<unsigned char>(*q - '0') < 10) {
-      int exponent = 0;
-      for (; static_cast<unsigned char>(*q - '0') < 10; ++q) {
-        if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
-      }
-      exp10 += expNegative ? -exponent : exponent;
-      p = q;
-    }
-  }
-  if (mantissa == 0 && significant != 99) return negative ? -0.0 : 0.0;
-  if (significant <= 16 && mantissa < (uint64_t{1} << 53)) {
-    // An exponent just out of reach may be brought into it exactly: by
-    // trailing zeros of a small one, by a larger whole mantissa for a
-    // large one.
-    while (exp10 < -22 && mantissa % 10 == 0) {
-      mantissa /= 10;
-      ++exp10;
-    }
-    while (exp10 > 22 && mantissa * 10 < (uint64_t{1} << 53)) {
-      mantissa *= 10;
-      --exp10;
-    }
-    if (exp10 >= -22 && exp10 <= 22) {
-      const double m = static_cast<double>(mantissa);
-      const double value = exp10 >= 0 ? m * kExactPowers[exp10] : m / kExactPowers[-exp10];
-      return negative ? -value : value;
-    }
-  }
-  field->Reset();
-  field->Feed(start, p);
-  return field->Value();
-}
-
 }  // namespace
 
 bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample) {
@@ -218,7 +128,7 @@ bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSam
     if (field == seqnoField_) {
       seqno_ = ConvertInteger(p, last);
     } else if (field > leading_) {
-      StoreReal(static_cast<int>(field - leading_ - 1), ConvertReal(p, last, &realValue_));
+      StoreReal(static_cast<int>(field - leading_ - 1), numbers::ConvertRealInMemory(p, last, &realValue_));
       if (field == valueEnd_) break;
     }
     while (*p != ',' && *p != '\n') ++p;

@@ -115,6 +115,15 @@ class RealField {
 int32_t ParseInteger(std::string_view text, bool* hasNumber = nullptr);
 double ParseReal(std::string_view text, bool* hasNumber = nullptr);
 
+// The real conversion of the field at p, in a line held whole in memory
+// whose line feed, at last, stops every loop; p is advanced to where the
+// number stops.  The common short fields take one pass: at most 16
+// significant digits (below 2^53) and a power of ten up to 10^22 give the
+// correctly rounded value with one multiply or divide.  Anything else is
+// handed to the exact conversion, *field, over the same characters.  The
+// value is the one RealField gives.
+double ConvertRealInMemory(const char*& p, const char* last, RealField* field);
+
 // A double narrowed to float with IEEE round-to-nearest; values beyond the
 // float range become +-infinity (from halfway past the largest float on)
 // without undefined behaviour.

@@ -252,14 +252,20 @@ TEST(RealField, AgreesWithStrtodOnRandomDecimalTexts) {
     field.Feed(text.data(), text.data() + split);
     field.Feed(text.data() + split, text.data() + text.size());
     const double pieces = field.Value();
-    uint64_t a, b, c;
+    // The one-pass form for a line held in memory, as the last field.
+    const std::string line = text + "\n";
+    const char* at = line.data();
+    RealField fallback;
+    const double inMemory = ConvertRealInMemory(at, line.data() + line.size() - 1, &fallback);
+    uint64_t a, b, c, d;
     std::memcpy(&a, &want, sizeof a);
     std::memcpy(&b, &whole, sizeof b);
     std::memcpy(&c, &pieces, sizeof c);
-    if (a != b || a != c) {
+    std::memcpy(&d, &inMemory, sizeof d);
+    if (a != b || a != c || a != d || *at != '\n') {
       ++mismatches;
       ADD_FAILURE() << text << ": strtod " << want << ", reader " << whole << ", in pieces split at " << split
-                    << " " << pieces;
+                    << " " << pieces << ", in memory " << inMemory << " stopping before \"" << at << "\"";
     }
   }
 }
