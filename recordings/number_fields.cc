@@ -110,10 +110,6 @@ bool RealField::Feed(const char* p, const char* end) {
 
 namespace {
 
-// The powers of ten that a double holds exactly.
-constexpr double kExactPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 }  // namespace
 
 double RealField::Value() const {
@@ -135,7 +131,7 @@ double RealField::Value() const {
     }
     if (mantissa != 0 && mantissa < (uint64_t{1} << 53)) {
       const double m = static_cast<double>(mantissa);
-      const double value = scale >= 0 ? m * kExactPowers[scale] : m / kExactPowers[-scale];
+      const double value = scale >= 0 ? m * kExactPowersOfTen[scale] : m / kExactPowersOfTen[-scale];
       return negative_ ? -value : value;
     }
   }
@@ -174,86 +170,6 @@ double ParseReal(std::string_view text, bool* hasNumber) {
   field.Feed(text.data(), text.data() + text.size());
   if (hasNumber) *hasNumber = field.HasNumber();
   return field.Value();
-}
-
-double ConvertRealInMemory(const char*& p, const char* last, RealField* field) {
-  const char* const start = p;  // the exact conversion reads from here
-  while (p < last && IsSpace(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  uint64_t mantissa = 0;
-  int significant = 0;  // digits in mantissa after the leading zeros
-  int exp10 = 0;        // of the last digit taken
-  bool digits = false;
-  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
-    digits = true;
-    if (significant < 19) {
-      if (mantissa != 0 || d != 0) {
-        mantissa = mantissa * 10 + d;
-        ++significant;
-      }
-    } else {
-      ++exp10;
-      if (d != 0) significant = 99;  // a dropped non-zero digit: exact path
-    }
-  }
-  if (*p == '.') {
-    ++p;
-    for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
-      digits = true;
-      if (significant < 19) {
-        if (mantissa != 0 || d != 0) {
-          mantissa = mantissa * 10 + d;
-          ++significant;
-        }
-        --exp10;
-      } else if (d != 0) {
-        significant = 99;
-      }
-    }
-  }
-  if (!digits) return 0.0;  // no number: "", "-", ".", "inf"
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    bool expNegative = false;
-    if (*q == '+' || *q == '-') {
-      expNegative = *q == '-';
-      ++q;
-    }
-    if (static_cast<unsigned char>(*q - '0') < 10) {
-      int exponent = 0;
-      for (; static_cast<unsigned char>(*q - '0') < 10; ++q) {
-        if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
-      }
-      exp10 += expNegative ? -exponent : exponent;
-      p = q;
-    }
-  }
-  if (mantissa == 0 && significant != 99) return negative ? -0.0 : 0.0;
-  if (significant <= 16 && mantissa < (uint64_t{1} << 53)) {
-    // An exponent just out of reach may be brought into it exactly: by
-    // trailing zeros of a small one, by a larger whole mantissa for a
-    // large one.
-    while (exp10 < -22 && mantissa % 10 == 0) {
-      mantissa /= 10;
-      ++exp10;
-    }
-    while (exp10 > 22 && mantissa * 10 < (uint64_t{1} << 53)) {
-      mantissa *= 10;
-      --exp10;
-    }
-    if (exp10 >= -22 && exp10 <= 22) {
-      const double m = static_cast<double>(mantissa);
-      const double value = exp10 >= 0 ? m * kExactPowers[exp10] : m / kExactPowers[-exp10];
-      return negative ? -value : value;
-    }
-  }
-  field->Reset();
-  field->Feed(start, p);
-  return field->Value();
 }
 
 float NarrowToFloat(double value) {
