@@ -51,7 +51,11 @@ void LineParser::FinishField() {
   if (real_) {
     StoreReal(index, realValue_.Value());
   } else {
-    StoreInteger(index, integer_.Value());
+    if (fullRange_) {
+      StoreInteger<true>(index, integer_.Value());
+    } else {
+      StoreInteger<false>(index, integer_.Value());
+    }
   }
 }
 
@@ -73,9 +77,10 @@ inline void LineParser::StoreReal(int index, double value) {
   if (!inRange) ++lineOutOfRange_;
 }
 
+template <bool fullRange>
 inline void LineParser::StoreInteger(int index, int32_t value) {
   const int32_t factor = index < 3 ? accFactor_ : gyroFactor_;
-  if (fullRange_) {
+  if constexpr (fullRange) {
     // The exact product, saturated to 32 bits.
     const int64_t product = int64_t{value} * factor;
     values_[index] = product > INT32_MAX ? INT32_MAX : product < INT32_MIN ? INT32_MIN : static_cast<int32_t>(product);
@@ -139,6 +144,11 @@ bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSam
 }
 
 bool LineParser::ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample) {
+  return fullRange_ ? ParseIntegerLine<true>(p, end, sample) : ParseIntegerLine<false>(p, end, sample);
+}
+
+template <bool fullRange>
+bool LineParser::ParseIntegerLine(const char* p, const char* end, SensorSample* sample) {
   // One pass over the line: the same fields and conversions as Feed, without
   // the state kept for lines that arrive in pieces.  The line's only line
   // feed, its last character, ends every loop.
@@ -153,7 +163,7 @@ bool LineParser::ParseIntegerLineInMemory(const char* p, const char* end, Sensor
       if (field == seqnoField_) {
         seqno_ = value;
       } else {
-        StoreInteger(static_cast<int>(field - leading_ - 1), value);
+        StoreInteger<fullRange>(static_cast<int>(field - leading_ - 1), value);
         if (field == valueEnd_) break;
       }
     }

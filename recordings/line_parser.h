@@ -57,7 +57,10 @@ class LineParser {
   enum Role : uint8_t { kIgnored, kSeqno, kValue, kBeyond };
   void StartField();
   void FinishField();
+  template <bool fullRange>
   void StoreInteger(int index, int32_t value);
+  template <bool fullRange>
+  bool ParseIntegerLine(const char* p, const char* end, SensorSample* sample);
   void StoreReal(int index, double value);
   Role RoleOf(int64_t field) const;
 
