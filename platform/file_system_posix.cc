@@ -28,15 +28,18 @@ namespace {
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ,
                                   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
-// What the handler cleans up: the temporary file being written, or the
-// descriptor of a regular file written in place with the message to give.
+// What the handler cleans up: the temporary file being written (its name
+// in the folder open at g_temporaryFolder, which stays right if the folder
+// is moved), or the descriptor of a regular file written in place with the
+// message to give.
+std::atomic<int> g_temporaryFolder{AT_FDCWD};
 std::atomic<const char*> g_temporary{nullptr};
 std::atomic<int> g_directFd{-1};
 std::atomic<const char*> g_directMessage{nullptr};
 
 void OnEndingSignal(int signal) {
-  const char* path = g_temporary.load();
-  if (path) unlink(path);
+  const char* name = g_temporary.load();
+  if (name) unlinkat(g_temporaryFolder.load(), name, 0);
   const int fd = g_directFd.load();
   if (fd >= 0 && ftruncate(fd, 0) == 0) {
     const char* message = g_directMessage.load();
@@ -202,11 +205,21 @@ bool PutInPlace(const std::string& temporary, const std::string& target, const P
   return true;
 }
 
+// The temporary file, written and then put in place of the target.  It is
+// removed through a descriptor of its folder (folder >= 0; name is its name
+// in that folder), so that a folder moved or renamed during the conversion
+// keeps no temporary behind.
 class TemporaryFile : public OutputFile {
  public:
-  TemporaryFile(int fd, std::string temporary, std::string target, Previous previous)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), previous_(previous) {
-    g_temporary.store(temporary_.c_str());
+  TemporaryFile(int fd, int folder, std::string temporary, std::string name, std::string target, Previous previous)
+      : fd_(fd),
+        folder_(folder),
+        temporary_(std::move(temporary)),
+        name_(std::move(name)),
+        target_(std::move(target)),
+        previous_(previous) {
+    g_temporaryFolder.store(folder_ >= 0 ? folder_ : AT_FDCWD);
+    g_temporary.store(folder_ >= 0 ? name_.c_str() : temporary_.c_str());
   }
   ~TemporaryFile() override { Discard(); }
   bool Write(const char* data, size_t size, std::string* error) override {
@@ -226,6 +239,7 @@ class TemporaryFile : public OutputFile {
     }
     g_temporary.store(nullptr);
     temporary_.clear();
+    CloseFolder();
     return true;
   }
   void Discard() override {
@@ -239,13 +253,24 @@ class TemporaryFile : public OutputFile {
     if (temporary_.empty()) return;
     // Unlinked before it is forgotten: an interrupt in between unlinks a
     // name that is already gone, which is harmless.
-    unlink(temporary_.c_str());
+    if (folder_ >= 0) {
+      unlinkat(folder_, name_.c_str(), 0);
+    } else {
+      unlink(temporary_.c_str());
+    }
     g_temporary.store(nullptr);
     temporary_.clear();
+    CloseFolder();
+  }
+  void CloseFolder() {
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
   }
 
   int fd_;
+  int folder_;
   std::string temporary_;
+  std::string name_;
   std::string target_;
   Previous previous_;
 };
@@ -436,7 +461,8 @@ class PosixFileSystem : public FileSystem {
     // ".<name>.brelvik-XXXXXX" beside the output: never ends in ".csv" or
     // ".bin", so a walk does not take a stale one for a recording.
     const std::string_view base = BaseName(target);
-    std::string temporary = target.substr(0, target.size() - base.size());
+    const std::string folder = target.substr(0, target.size() - base.size());
+    std::string temporary = folder;
     temporary.push_back('.');
     if (base.size() + 16 <= 255) {
       temporary.append(base);
@@ -453,7 +479,14 @@ class PosixFileSystem : public FileSystem {
       // A replaced file keeps its permissions; a new one gets those of a
       // newly created file.
       fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode());
-      return std::make_unique<TemporaryFile>(fd, std::string(name.data()), target, previous);
+#if defined(O_PATH)
+      const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+      const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+      std::string made(name.data());
+      std::string inFolder = made.substr(folder.size());
+      return std::make_unique<TemporaryFile>(fd, folderFd, std::move(made), std::move(inFolder), target, previous);
     }
     const int reason = errno;
     if (reason != EACCES && reason != EPERM && reason != EROFS) {
