@@ -183,14 +183,7 @@ TEST_F(WalkTest, LinkCycleIsWalkedOnce) {
 
 TEST_F(WalkTest, UnreadableSubdirectoryIsReported) {
   // Permissions do not apply to root: run the program as nobody then.
-  testutil::RunOptions as;
-  if (geteuid() == 0) {
-    as.uid = 65534;
-    fs::permissions(dir_.path(), fs::perms::all);
-    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
-      fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms(0666));
-    }
-  }
+  const testutil::RunOptions as = testutil::AsUserWithPermissions(dir_.path());
   fs::permissions(Path("sub/deep"), fs::perms::none);
   RunResult r = RunProgram(BRELVIK_PROGRAM, {"-r"}, dir_.path(), as);
   EXPECT_EQ(r.status, 2);
