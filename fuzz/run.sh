@@ -12,7 +12,9 @@
 #   --long SECONDS   a longer run of SECONDS per target with a random seed;
 #                    its corpus is kept in DIR/fuzz-corpus/TARGET and grows
 #                    from one long run to the next
-#   --build DIR      the build folder (default: build-fuzz in the checkout)
+#   --build DIR      the build folder (default: build-fuzz in the checkout,
+#                    the folder of the "fuzz" preset, which either way
+#                    gives the settings)
 #   TARGET...        some of config_fuzzer line_parser_fuzzer
 #                    data_set_fuzzer text_conversion_fuzzer
 #                    data_set_conversion_fuzzer (default: all of them)
@@ -68,14 +70,25 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 2
 fi
 
+if ! command -v ninja >/dev/null 2>&1; then
+  echo "run.sh: ninja is missing (apt-get install ninja-build)" >&2
+  exit 2
+fi
+
 # ---- build -----------------------------------------------------------------
+# The "fuzz" preset (CMakePresets.json), in its own folder or in --build DIR.
 echo "== fuzz: building the targets in $build"
-generator=()
-if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+cd "$src"
+if [ "$build" = "$src/build-fuzz" ]; then
+  configure=(--preset fuzz)
+  compile=(--build --preset fuzz)
+else
+  configure=(--preset fuzz -B "$build")
+  compile=(--build "$build" --target fuzz_targets)
+fi
 mkdir -p "$build"
-cmake -S "$src" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DBRELVIK_FUZZ=ON -DBRELVIK_TESTS=ON >"$build/fuzz-cmake.log" 2>&1 || { cat "$build/fuzz-cmake.log" >&2; exit 2; }
-cmake --build "$build" --target fuzz_targets -j "$(nproc 2>/dev/null || echo 2)"
+cmake "${configure[@]}" >"$build/fuzz-cmake.log" 2>&1 || { cat "$build/fuzz-cmake.log" >&2; exit 2; }
+cmake "${compile[@]}" -j "$(nproc 2>/dev/null || echo 2)"
 "$build/fuzz/fuzz_support_test" --gtest_brief=1
 
 # ---- runs ------------------------------------------------------------------

@@ -4,22 +4,26 @@
 # generated recordings in both text forms and as a data set.
 #
 #   tests/compare_builds.sh [work-folder]     (default: build-compare)
+#
+# The four builds are the presets compare-gcc-O0, compare-gcc-O3,
+# compare-clang-O0 and compare-clang-O3 (CMakePresets.json), each in its
+# folder build-compare/<preset>; the inputs and the feature files go to the
+# work folder.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$src/build-compare}" && cd "${1:-$src/build-compare}" && pwd)
+cd "$src"
 
-variants=()
-for cxx in g++ clang++; do
-  for opt in -O0 -O3; do
-    name="$cxx$opt"
-    cmake -S "$src" -B "$work/$name" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$cxx" \
-      -DCMAKE_CXX_FLAGS="$opt" -DBRELVIK_TESTS=OFF >/dev/null
-    cmake --build "$work/$name" --target brelvik make_recording >/dev/null
-    variants+=("$name")
-  done
+variants=(compare-gcc-O0 compare-gcc-O3 compare-clang-O0 compare-clang-O3)
+for preset in "${variants[@]}"; do
+  log="$work/$preset.log"
+  { cmake --preset "$preset" && cmake --build --preset "$preset" -j2; } >"$log" 2>&1 ||
+    { cat "$log" >&2; echo "compare_builds.sh: the $preset build failed" >&2; exit 1; }
 done
+# The programs, in the presets' binary folders.
+program() { echo "$src/build-compare/$1/$2"; }
 
-gen="$work/${variants[0]}/tools/make_recording"
+gen=$(program "${variants[0]}" tools/make_recording)
 inputs="$work/inputs"
 rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real"
 cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/int/"
@@ -39,7 +43,7 @@ for dir in int real; do
     reference=""
     for v in "${variants[@]}"; do
       out="$work/out-$v-$base.csv"
-      (cd "$inputs/$dir" && "$work/$v/brelvik" "$(basename "$input")" "$out" >/dev/null)
+      (cd "$inputs/$dir" && "$(program "$v" brelvik)" "$(basename "$input")" "$out" >/dev/null)
       if [ -z "$reference" ]; then
         reference="$out"
       elif ! cmp -s "$reference" "$out"; then

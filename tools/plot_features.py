@@ -17,6 +17,7 @@ command line ends it with status 2.
 """
 
 import argparse
+import csv
 import os
 import sys
 
@@ -65,13 +66,13 @@ class FeatureTable:
         return len(self.columns[FIXED_COLUMNS[0]])
 
 
-def parse_header(line, path):
+def parse_header(fields, path):
     """Returns the column names of a feature header, or raises FeatureFileError.
 
     The fixed part is separated by "," and the optional groups by ", ", so
     every name is stripped of blanks before it is compared.
     """
-    names = [name.strip() for name in line.split(",")]
+    names = [name.strip() for name in fields]
     if tuple(names[:len(FIXED_COLUMNS)]) != FIXED_COLUMNS:
         raise FeatureFileError(
             "%s: not a brelvik feature file: the first line does not start with "
@@ -91,32 +92,41 @@ def read_feature_file(path):
     """Reads and checks a feature file; returns a FeatureTable."""
     try:
         # latin-1 decodes any byte, so a binary file is reported as a file of
-        # the wrong kind rather than failing to decode.
-        with open(path, "r", encoding="latin-1", newline=None) as stream:
-            header = stream.readline()
-            if not header.strip():
-                raise FeatureFileError(
-                    "%s: not a brelvik feature file: it has no header line" % path)
-            names = parse_header(header, path)
+        # the wrong kind rather than failing to decode.  Feature files hold
+        # no quotes: a quote character is an ordinary byte of a field.
+        with open(path, "r", encoding="latin-1", newline="") as stream:
+            reader = csv.reader(stream, quoting=csv.QUOTE_NONE, strict=True)
             rows = []
-            for line_number, line in enumerate(stream, start=2):
-                if not line.strip():
+            names = None
+            for fields in reader:
+                if not any(field.strip() for field in fields):
+                    if names is None:
+                        raise FeatureFileError(
+                            "%s: not a brelvik feature file: it has no header line" % path)
                     continue
-                fields = line.split(",")
+                if names is None:
+                    names = parse_header(fields, path)
+                    continue
                 if len(fields) != len(names):
                     raise FeatureFileError(
                         "%s:%d: not a brelvik feature file: %d values where the "
                         "header names %d columns"
-                        % (path, line_number, len(fields), len(names)))
+                        % (path, reader.line_num, len(fields), len(names)))
                 try:
                     rows.append([int(field) for field in fields])
                 except ValueError:
                     raise FeatureFileError(
                         "%s:%d: not a brelvik feature file: a value is not an integer"
-                        % (path, line_number)) from None
+                        % (path, reader.line_num)) from None
+    except csv.Error as error:
+        raise FeatureFileError(
+            "%s: not a brelvik feature file: %s" % (path, error)) from None
     except OSError as error:
         raise FeatureFileError(
             "cannot read %s: %s" % (path, error.strerror or error)) from None
+    if names is None:
+        raise FeatureFileError(
+            "%s: not a brelvik feature file: it has no header line" % path)
     if not rows:
         raise FeatureFileError("%s: the feature file has no rows to plot" % path)
     columns = {name: [row[index] for row in rows] for index, name in enumerate(names)}
@@ -169,10 +179,9 @@ def import_matplotlib():
             "matplotlib is not installed; install it with "
             "'apt-get install python3-matplotlib' (Debian, Ubuntu) or "
             "'python3 -m pip install matplotlib'") from None
-    # Ignore any user matplotlibrc and fix the one random input, so that the
-    # same file always gives the same picture.
+    # Ignore any user matplotlibrc, so that the same file always gives the
+    # same picture.
     matplotlib.rcdefaults()
-    matplotlib.rcParams["svg.hashsalt"] = "brelvik"
     matplotlib.rcParams["font.size"] = 9
     return pyplot
 

@@ -101,6 +101,43 @@ class ReadingTest(HelperCase):
                 for name in ("lpf_acc", "fall_counter", "acc_diff"):
                     self.assertEqual(table.column(name), [names.index(name)])
 
+    def test_header_groups_after_comma_and_blank(self):
+        # brelvik separates the optional groups by ", ": the names carry no
+        # blank, and the header reads the same without the blanks.
+        names = ["seqno", "accX", "accY", "accZ", "gyroX", "gyroY", "gyroZ",
+                 "lpf_acc", "raw_acc", "lpf_omega", "raw_omega", "fall_counter",
+                 "roll", "pitch", "yaw", "acc_diff", "omega_diff",
+                 "roll_diff", "pitch_diff", "yaw_diff"]
+        self.assertIn(", fall_counter, roll,", FULL_HEADER)
+        for header in (FULL_HEADER, ",".join(names)):
+            with self.subTest(header):
+                table = plot_features.read_feature_file(
+                    self.write("f.csv", feature_text(header)))
+                self.assertEqual(table.names, names)
+                self.assertEqual(table.column("yaw_diff"), table.column("roll"))
+
+    def test_line_numbers_count_every_line(self):
+        # Blank lines are skipped but counted, and a quote is an ordinary
+        # byte: it neither joins lines nor hides a comma.
+        good = feature_text(FULL_HEADER).splitlines(keepends=True)
+        width = len(FULL_HEADER.split(","))
+        cases = [
+            ("blank lines", "".join(good[:3]) + "\n\n" + "5,1,2\n", ":6: not a brelvik"),
+            ("quoted value", "".join(good[:3]) + '"1,2"' + ",0" * (width - 2) + "\n"
+             + "".join(good[3:]), ":4: not a brelvik feature file: a value is not an integer"),
+            ("open quote", "".join(good[:2]) + '"' + good[2] + "".join(good[3:6]) + "1,2\n",
+             ":3: not a brelvik feature file: a value is not an integer"),
+        ]
+        for name, content, message in cases:
+            with self.subTest(name):
+                with self.assertRaises(plot_features.FeatureFileError) as raised:
+                    plot_features.read_feature_file(self.write("f.csv", content))
+                self.assertIn(message, str(raised.exception))
+        # Blank lines between rows do not count as rows.
+        table = plot_features.read_feature_file(
+            self.write("f.csv", "".join(good[:3]) + "\n \n" + "".join(good[3:])))
+        self.assertEqual(table.row_count(), 40)
+
     def test_windows_line_ends_read_like_unix_ones(self):
         unix = plot_features.read_feature_file(
             self.write("unix.csv", feature_text(FULL_HEADER)))

@@ -42,7 +42,7 @@ if wineserver -p 2>/dev/null; then
 fi
 
 echo "+ cmake --preset windows && cmake --build --preset windows --target brelvik"
-cmake --preset windows -DBRELVIK_TESTS=ON >/dev/null
+cmake --preset windows >/dev/null
 cmake --build --preset windows -j 2 --target brelvik
 
 # The program must run alone: no DLL but the system's.
