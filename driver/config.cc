@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ namespace {
 // ends the line, in quotes, with control characters spelled out.
 std::string Quoted(std::string_view token) {
   if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+  // A message quotes at most the start of a long token.
+  constexpr std::size_t kLongest = 40;
+  const bool cut = token.size() > kLongest;
+  if (cut) token = token.substr(0, kLongest);
   std::string text = "\"";
   for (const char c : token) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -49,8 +54,36 @@ std::string Quoted(std::string_view token) {
       text += c;
     }
   }
-  text += '"';
+  text += cut ? "\"..." : "\"";
   return text;
+}
+
+// Where the number at the start of a value ends, as the conversions read
+// it: white space, a sign, digits, and for a real a point, more digits and
+// an exponent that has digits.
+std::size_t NumberEnd(std::string_view text, bool real) {
+  std::size_t i = 0;
+  auto digits = [&]() {
+    const std::size_t start = i;
+    while (i < text.size() && numbers::IsDigit(text[i])) ++i;
+    return i > start;
+  };
+  while (i < text.size() && numbers::IsSpace(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const bool whole = digits();
+  if (!real) return i;
+  bool fraction = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    fraction = digits();
+  }
+  if (!whole && !fraction) return i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    const std::size_t mark = i++;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) i = mark;
+  }
+  return i;
 }
 
 // The white space that the number conversions skip before a number.
@@ -89,7 +122,63 @@ constexpr ConfigKey kKeys[] = {
      nullptr},
     {"ROLLPITCHCOMPENSATION", "RollPitchCompensation",
      &ConversionOptions::rollPitchCompensation, nullptr},
+    {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
+    {"ATTITUDEFREQUENCY", "AttitudeFrequency",
+     &ConversionOptions::attitudeFrequency, nullptr},
+    {"SKIPLEADINGBLANKS", "SkipLeadingBlanks",
+     &ConversionOptions::skipLeadingBlanks, nullptr},
+    {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn,
+     nullptr},
+    {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings,
+     nullptr},
 };
+
+// Reads an AXES value: three terms, each an optional sign and one of x, y,
+// z in either case, naming for brelvik's x, y and z in turn the sensor axis
+// and its sign.  Only proper rotations are accepted: the letters a
+// permutation whose parity times the product of the signs is positive.
+bool ParseAxes(std::string_view text, AxisMap* map) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  AxisMap parsed{};
+  bool seen[3] = {false, false, false};
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    int8_t sign = 1;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      sign = text[at] == '-' ? -1 : 1;
+      ++at;
+    }
+    if (at >= text.size()) return false;
+    const char c = static_cast<char>(text[at] | 0x20);
+    if (c < 'x' || c > 'z') return false;
+    const int axis = c - 'x';
+    if (seen[axis]) return false;
+    seen[axis] = true;
+    parsed.source[i] = static_cast<int8_t>(axis);
+    parsed.sign[i] = sign;
+    ++at;
+  }
+  if (at != text.size()) return false;
+  // The parity of the permutation: odd when it swaps an odd number of pairs.
+  int inversions = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) inversions += parsed.source[i] > parsed.source[j];
+  }
+  const int parity = inversions % 2 == 0 ? 1 : -1;
+  if (parity * parsed.sign[0] * parsed.sign[1] * parsed.sign[2] < 0) return false;
+  *map = parsed;
+  return true;
+}
+
+// The canonical text of a mounting: "+x-z+y".
+std::string AxesText(const AxisMap& map) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    text += map.sign[i] < 0 ? '-' : '+';
+    text += static_cast<char>('x' + map.source[i]);
+  }
+  return text;
+}
 
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
@@ -133,6 +222,20 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
       line.substr(value_start, value_end - value_start);
 
   const std::string upper_key = UpperCase(key);
+  if (upper_key == "AXES") {
+    AxisMap map;
+    if (!ParseAxes(value, &map)) {
+      ReportWarning(path, line_number,
+                    "value " + Quoted(value) + " of key " + Quoted(key) +
+                        " is not a rotation of the axes (three terms such as "
+                        "+x-z+y: a sign and x, y or z, each letter once, no "
+                        "mirror image); line ignored");
+      return;
+    }
+    options->axes = map;
+    std::printf("  +Axes : %s\n", AxesText(map).c_str());
+    return;
+  }
   const ConfigKey* setting = nullptr;
   for (const ConfigKey& candidate : kKeys) {
     if (upper_key == candidate.key) {
@@ -146,18 +249,46 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
   }
 
   bool is_number = false;
-  if (setting->real_field != nullptr && options->fileType == 2) {
+  const bool real_value = setting->real_field != nullptr && options->fileType == 2;
+  std::string used;  // the value stored, as logged
+  if (real_value) {
     const double real = numbers::ParseReal(value, &is_number);
     options->*(setting->real_field) = numbers::NarrowToFloat(real);
     std::printf("  +%s : %.3f\n", setting->label,
                 static_cast<double>(options->*(setting->real_field)));
+    const float stored = options->*(setting->real_field);
+    if (is_number && (stored > std::numeric_limits<float>::max() || stored < -std::numeric_limits<float>::max())) {
+      ReportWarning(path, line_number,
+                    "value " + Quoted(value) + " of key " + Quoted(key) +
+                        " is beyond the range of a real factor; " + (stored > 0 ? "inf" : "-inf") + " is used");
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(stored));
+    used = text;
   } else {
     const int32_t integer = numbers::ParseInteger(value, &is_number);
     options->*(setting->field) = integer;
     std::printf("  +%s : %d\n", setting->label,
                 static_cast<int>(options->*(setting->field)));
+    used = std::to_string(integer);
+    if (setting->field == &ConversionOptions::attitudeFrequency) {
+      options->attitudeFrequencySet = true;
+      if (integer <= 0) {
+        ReportWarning(path, line_number,
+                      "key " + Quoted(key) + " is " + std::to_string(integer) +
+                          ", not a rate; roll, pitch and yaw assume 50 rows per second");
+      }
+    }
   }
-  if (!is_number) {
+  if (is_number) {
+    std::string_view token = value;
+    if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+    if (NumberEnd(token, real_value) < token.size()) {
+      ReportWarning(path, line_number,
+                    "value " + Quoted(value) + " of key " + Quoted(key) + " has characters after its number; " +
+                        used + " is used");
+    }
+  } else {
     if (IsBlank(value)) {
       ReportWarning(path, line_number,
                "key " + Quoted(key) + " has an empty value; 0 is used");
@@ -169,21 +300,27 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
   }
 }
 
-// Hands out the lines of a file one by one, read in blocks.
+// Hands out the lines of a file one by one, read in blocks.  A line longer
+// than kLongestLine is not kept whole: only its start is, for the message,
+// so that memory stays bounded whatever the file holds.
 class LineReader {
  public:
   explicit LineReader(platform::InputFile* file) : file_(file) {}
 
-  enum Result { kLine, kEnd, kError };
+  static constexpr std::size_t kLongestLine = 1 << 16;
 
-  // Reads the next line whole into *line, its line feed included; a line
-  // ending in CR LF is given as ending in LF, a last line without a line
-  // feed as it stands.  On a read error *error receives the reason.
+  enum Result { kLine, kTooLong, kEnd, kError };
+
+  // Reads the next line into *line, its line feed included; a line ending
+  // in CR LF is given as ending in LF, a last line without a line feed as it
+  // stands.  kTooLong: the line was longer than kLongestLine, *line holds
+  // its start.  On a read error *error receives the reason.
   Result Next(std::string* line, std::string* error) {
     line->clear();
+    bool tooLong = false;
     for (;;) {
       if (used_ == have_) {
-        if (ended_) return line->empty() ? kEnd : kLine;
+        if (ended_) return tooLong ? kTooLong : line->empty() ? kEnd : kLine;
         size_t got = 0;
         if (!file_->Read(block_, sizeof block_, &got, error)) return kError;
         used_ = 0;
@@ -193,13 +330,16 @@ class LineReader {
       }
       const char* start = block_ + used_;
       const char* nl = static_cast<const char*>(std::memchr(start, '\n', have_ - used_));
-      if (!nl) {
-        line->append(start, have_ - used_);
-        used_ = have_;
-        continue;
+      const size_t piece = nl ? static_cast<size_t>(nl - start) : have_ - used_;
+      if (!tooLong) {
+        const size_t room = kLongestLine - line->size();
+        line->append(start, piece < room ? piece : room);
+        tooLong = piece > room;
       }
-      line->append(start, static_cast<size_t>(nl - start));
-      used_ += static_cast<size_t>(nl - start) + 1;
+      used_ += piece;
+      if (!nl) continue;
+      ++used_;
+      if (tooLong) return kTooLong;
       if (!line->empty() && line->back() == '\r') line->pop_back();
       line->push_back('\n');
       return kLine;
@@ -233,6 +373,12 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options) {
     ReportWarning(path, "is a directory, not a configuration file; skipped");
     return -1;
   }
+  if (known && info.exists && !info.regular) {
+    // A FIFO would block the program before it starts, a device such as
+    // /dev/zero would never end.
+    ReportWarning(path, "is not a regular file (a FIFO or a device), not a configuration file; skipped");
+    return -1;
+  }
   // Read as bytes: line ends are handled by LineReader, the same everywhere.
   std::unique_ptr<platform::InputFile> file = fs->Open(path, &reason);
   if (!file) {
@@ -253,6 +399,12 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options) {
       ReportWarning(path, line_number, "read error (" + reason + "); the rest of the file is skipped");
       status = -1;
       break;
+    }
+    if (result == LineReader::kTooLong) {
+      ReportWarning(path, line_number,
+                    "line " + Quoted(line) + " is longer than " + std::to_string(LineReader::kLongestLine) +
+                        " characters; line ignored");
+      continue;
     }
     ApplyLine(path, line_number, line, options);
   }

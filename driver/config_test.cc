@@ -66,6 +66,16 @@ void ExpectSameOptions(const ConversionOptions& want,
   BRELVIK_EXPECT_FIELD(rmsDiffOut);
   BRELVIK_EXPECT_FIELD(postureDiffOut);
   BRELVIK_EXPECT_FIELD(rollPitchCompensation);
+  BRELVIK_EXPECT_FIELD(fullRange);
+  BRELVIK_EXPECT_FIELD(attitudeFrequency);
+  BRELVIK_EXPECT_FIELD(attitudeFrequencySet);
+  BRELVIK_EXPECT_FIELD(skipLeadingBlanks);
+  BRELVIK_EXPECT_FIELD(noLeadingColumn);
+  BRELVIK_EXPECT_FIELD(txtRecordings);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(want.axes.source[i], got.axes.source[i]) << "axes.source[" << i << "]";
+    EXPECT_EQ(want.axes.sign[i], got.axes.sign[i]) << "axes.sign[" << i << "]";
+  }
 #undef BRELVIK_EXPECT_FIELD
 #undef BRELVIK_EXPECT_REAL
 }
@@ -251,17 +261,18 @@ const LineCase kLineCases[] = {
        o->accScalingFactor = 0;
        o->fileType = 2;
      },
-     {}},
+     {"1: value \"0.7\" of key \"ACCSCALINGFACTOR\" has characters after its number; 0 is used"}},
     {"integer_factor_truncated", "ACCSCALINGFACTOR 2.5\n",
      "  +AccScalingFactor : 2\n",
-     [](ConversionOptions* o) { o->accScalingFactor = 2; }, {}},
+     [](ConversionOptions* o) { o->accScalingFactor = 2; },
+     {"1: value \"2.5\" of key \"ACCSCALINGFACTOR\" has characters after its number; 2 is used"}},
     {"file_type_4_reads_integers", "FILETYPE 4\nGYROSCALINGFACTOR 0.7\n",
      "  +FileType : 4\n  +GyroScalingFactor : 0\n",
      [](ConversionOptions* o) {
        o->fileType = 4;
        o->gyroScalingFactor = 0;
      },
-     {}},
+     {"2: value \"0.7\" of key \"GYROSCALINGFACTOR\" has characters after its number; 0 is used"}},
     {"factor_kept_across_mode_change",
      "FILETYPE 2\nGYROSCALINGFACTOR 1.25\nFILETYPE 1\nGYROSCALINGFACTOR 3\n",
      "  +FileType : 2\n  +GyroScalingFactor : 1.250\n  +FileType : 1\n"
@@ -374,7 +385,25 @@ const KeyCase kKeyCases[] = {
      nullptr},
     {"ROLLPITCHCOMPENSATION", "RollPitchCompensation",
      &ConversionOptions::rollPitchCompensation, nullptr},
+    {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
+    {"ATTITUDEFREQUENCY", "AttitudeFrequency",
+     &ConversionOptions::attitudeFrequency, nullptr},
+    {"SKIPLEADINGBLANKS", "SkipLeadingBlanks",
+     &ConversionOptions::skipLeadingBlanks, nullptr},
+    {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn,
+     nullptr},
+    {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings,
+     nullptr},
 };
+
+// The options after `field` has been read from a file.
+ConversionOptions WithKeyRead(ConversionOptions want,
+                              int32_t ConversionOptions::*field) {
+  if (field == &ConversionOptions::attitudeFrequency) {
+    want.attitudeFrequencySet = true;
+  }
+  return want;
+}
 
 class KeyTest : public ConfigFileTest,
                 public testing::WithParamInterface<KeyCase> {};
@@ -385,7 +414,7 @@ TEST_P(KeyTest, IntegerValue) {
   const Outcome outcome = Load(path);
   EXPECT_EQ(Log(path, "  +" + std::string(c.label) + " : 7\n"), outcome.out);
   EXPECT_EQ("", outcome.err);
-  ConversionOptions want = Defaults();
+  ConversionOptions want = WithKeyRead(Defaults(), c.field);
   want.*(c.field) = 7;
   ExpectSameOptions(want, outcome.options);
 }
@@ -394,7 +423,7 @@ TEST_P(KeyTest, ValueUnderFileType2) {
   const KeyCase& c = GetParam();
   const std::string path = Write("FILETYPE 2\n" + std::string(c.key) + " 7\n");
   const Outcome outcome = Load(path);
-  ConversionOptions want = Defaults();
+  ConversionOptions want = WithKeyRead(Defaults(), c.field);
   want.fileType = 2;
   std::string values = "  +FileType : 2\n  +" + std::string(c.label);
   if (c.real_field != nullptr) {
@@ -415,12 +444,118 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTest, testing::ValuesIn(kKeyCases),
                          });
 
 // ---------------------------------------------------------------------------
+// AXES, the one key whose value is text: the 24 proper rotations are taken
+// and logged in their canonical form; anything else is warned about and
+// leaves the previous value.
+
+struct AxesCase {
+  const char* value;
+  const char* canonical;  // null: refused
+  AxisMap map;
+};
+
+const AxesCase kAxesCases[] = {
+    {"+x+y+z", "+x+y+z", {{0, 1, 2}, {1, 1, 1}}},
+    {"xyz", "+x+y+z", {{0, 1, 2}, {1, 1, 1}}},
+    {"+x-z+y", "+x-z+y", {{0, 2, 1}, {1, -1, 1}}},
+    {"+X-Z+Y", "+x-z+y", {{0, 2, 1}, {1, -1, 1}}},
+    {"-x-y+z", "-x-y+z", {{0, 1, 2}, {-1, -1, 1}}},  // half a turn about z
+    {"yzx", "+y+z+x", {{1, 2, 0}, {1, 1, 1}}},       // an even permutation
+    {"-y+x+z", "-y+x+z", {{1, 0, 2}, {-1, 1, 1}}},   // a quarter turn about z
+    {"-x-y-z", nullptr, {}},                          // a mirror image
+    {"+y+x+z", nullptr, {}},                          // a swap alone mirrors
+    {"+x+x+z", nullptr, {}},                          // an axis twice
+    {"+x+y", nullptr, {}},                            // two terms
+    {"+x+y+z+", nullptr, {}},                         // a sign left over
+    {"+x+y+w", nullptr, {}},
+    {"++x+y+z", nullptr, {}},
+    {"1", nullptr, {}},
+};
+
+TEST_F(ConfigFileTest, Axes) {
+  for (const AxesCase& c : kAxesCases) {
+    // A valid value first, so that a refused one shows it stays.
+    const std::string path =
+        Write("AXES -y+x+z\nAXES " + std::string(c.value) + "\n");
+    const Outcome outcome = Load(path);
+    ConversionOptions want = Defaults();
+    want.axes = c.canonical ? c.map : AxisMap{{1, 0, 2}, {-1, 1, 1}};
+    std::string log = "  +Axes : -y+x+z\n";
+    if (c.canonical) log += "  +Axes : " + std::string(c.canonical) + "\n";
+    EXPECT_EQ(Log(path, log), outcome.out) << c.value;
+    if (c.canonical) {
+      EXPECT_EQ("", outcome.err) << c.value;
+    } else {
+      EXPECT_EQ(Warnings(path, {"2: value \"" + std::string(c.value) +
+                                    "\" of key \"AXES\" is not a rotation of "
+                                    "the axes (three terms such as +x-z+y: a "
+                                    "sign and x, y or z, each letter once, no "
+                                    "mirror image); line ignored"}),
+                outcome.err)
+          << c.value;
+    }
+    ExpectSameOptions(want, outcome.options);
+  }
+}
+
+TEST(AxesTest, ExactlyTheTwentyFourRotationsAreTaken) {
+  // Every sign and letter combination: 6 permutations x 8 sign patterns, of
+  // which half are rotations.
+  int taken = 0;
+  const char* letters[] = {"xyz", "xzy", "yxz", "yzx", "zxy", "zyx"};
+  for (const char* perm : letters) {
+    for (int signs = 0; signs < 8; ++signs) {
+      std::string value;
+      for (int i = 0; i < 3; ++i) {
+        value += (signs >> i) & 1 ? '-' : '+';
+        value += perm[i];
+      }
+      TempFolder folder;
+      const fs::path path = folder.path() / "axes.cnf";
+      WriteFile(path, "AXES " + value + "\n");
+      ConversionOptions options = Defaults();
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      LoadConfigFile(path.string(), &options);
+      const std::string out = testing::internal::GetCapturedStdout();
+      testing::internal::GetCapturedStderr();
+      taken += out.find("+Axes") != std::string::npos;
+    }
+  }
+  EXPECT_EQ(24, taken);
+}
+
+TEST_F(ConfigFileTest, AttitudeFrequencyNotAboveZeroIsWarnedAbout) {
+  for (const char* value : {"0", "-5", "abc"}) {
+    const std::string path = Write("ATTITUDEFREQUENCY " + std::string(value) + "\n");
+    const Outcome outcome = Load(path);
+    const std::string read = std::string(value) == "abc" ? "0" : value;
+    EXPECT_EQ(Log(path, "  +AttitudeFrequency : " + read + "\n"), outcome.out);
+    EXPECT_NE(outcome.err.find(":1: key \"ATTITUDEFREQUENCY\" is " + read +
+                               ", not a rate; roll, pitch and yaw assume 50 rows per second"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(0.02, AttitudeStep(outcome.options));
+  }
+}
+
+TEST(AttitudeStepTest, IsOneOverTheRate) {
+  ConversionOptions options = Defaults();
+  EXPECT_EQ(0.02, AttitudeStep(options));  // the same double as ever
+  options.attitudeFrequency = 200;
+  EXPECT_EQ(0.005, AttitudeStep(options));
+  options.attitudeFrequency = 3;
+  EXPECT_EQ(1.0 / 3.0, AttitudeStep(options));
+}
+
+// ---------------------------------------------------------------------------
 // Integer conversion, through the SAMPLINGFREQUENCY key.
 
 struct IntegerCase {
   std::string text;
   int32_t value;
   bool is_number;
+  bool trailing = false;  // characters after the number: warned about
 };
 
 TEST_F(ConfigFileTest, IntegerConversion) {
@@ -429,10 +564,10 @@ TEST_F(ConfigFileTest, IntegerConversion) {
       {"+100", 100, true},
       {"-100", -100, true},
       {"007", 7, true},
-      {"12abc", 12, true},
-      {"2.5", 2, true},
-      {"1e3", 1, true},
-      {"0x1A", 0, true},
+      {"12abc", 12, true, true},
+      {"2.5", 2, true, true},
+      {"1e3", 1, true, true},
+      {"0x1A", 0, true, true},
       {"\t42", 42, true},
       {"2147483647", INT32_MAX, true},
       {"2147483648", INT32_MAX, true},
@@ -454,7 +589,12 @@ TEST_F(ConfigFileTest, IntegerConversion) {
                             "\n"),
               outcome.out);
     EXPECT_EQ(c.value, outcome.options.samplingFrequency);
-    EXPECT_EQ(!c.is_number, !outcome.err.empty()) << outcome.err;
+    EXPECT_EQ(!c.is_number || c.trailing, !outcome.err.empty()) << outcome.err;
+    if (c.trailing) {
+      EXPECT_NE(outcome.err.find(" has characters after its number; " + std::to_string(c.value) + " is used"),
+                std::string::npos)
+          << outcome.err;
+    }
   }
 }
 
@@ -467,6 +607,7 @@ struct RealCase {
   float value;
   std::string logged;
   bool is_number;
+  bool warned = false;  // a number, with characters after it or beyond the float range
 };
 
 TEST_F(ConfigFileTest, RealConversion) {
@@ -481,16 +622,16 @@ TEST_F(ConfigFileTest, RealConversion) {
       {".5", 0.5f, "0.500", true},
       {"-.5", -0.5f, "-0.500", true},
       {"5.", 5.0f, "5.000", true},
-      {"2.5e", 2.5f, "2.500", true},
-      {"2.5e+", 2.5f, "2.500", true},
-      {"1.5,7", 1.5f, "1.500", true},
+      {"2.5e", 2.5f, "2.500", true, true},
+      {"2.5e+", 2.5f, "2.500", true, true},
+      {"1.5,7", 1.5f, "1.500", true, true},
       {"\t2", 2.0f, "2.000", true},
       // The log shows the stored float, not the double it came from
       // (as doubles, 0.0025 would show 0.003 and 0.0065 would show 0.006).
       {"0.0025", 0.0025f, "0.002", true},
       {"0.0065", 0.0065f, "0.007", true},
       // Decimal only: a hexadecimal prefix stops after the 0.
-      {"0x1A", 0.0f, "0.000", true},
+      {"0x1A", 0.0f, "0.000", true, true},
       {"inf", 0.0f, "0.000", false},
       {"-inf", 0.0f, "0.000", false},
       {"infinity", 0.0f, "0.000", false},
@@ -499,17 +640,17 @@ TEST_F(ConfigFileTest, RealConversion) {
       {".", 0.0f, "0.000", false},
       {"e5", 0.0f, "0.000", false},
       // Beyond the float range: IEEE rounding to the nearest float.
-      {"1e39", kInfinity, "inf", true},
-      {"-1e39", -kInfinity, "-inf", true},
+      {"1e39", kInfinity, "inf", true, true},
+      {"-1e39", -kInfinity, "-inf", true, true},
       {"3.4028235e38", kLargest, kLargestLogged, true},
       {"3.40282356e38", kLargest, kLargestLogged, true},
       {"-3.40282356e38", -kLargest, "-" + kLargestLogged, true},
-      {"340282356779733661637539395458142568448", kInfinity, "inf", true},
-      {"3.4028236e38", kInfinity, "inf", true},
+      {"340282356779733661637539395458142568448", kInfinity, "inf", true, true},
+      {"3.4028236e38", kInfinity, "inf", true, true},
       // Beyond the double range.
-      {"1e400", kInfinity, "inf", true},
-      {"-1e400", -kInfinity, "-inf", true},
-      {"0.000000001e400", kInfinity, "inf", true},
+      {"1e400", kInfinity, "inf", true, true},
+      {"-1e400", -kInfinity, "-inf", true, true},
+      {"0.000000001e400", kInfinity, "inf", true, true},
       {"1e-400", 0.0f, "0.000", true},
       {"-1e-400", -0.0f, "-0.000", true},
       {"100000e-330", 0.0f, "0.000", true},
@@ -527,7 +668,7 @@ TEST_F(ConfigFileTest, RealConversion) {
               std::bit_cast<uint32_t>(outcome.options.accScalingFactorReal))
         << outcome.options.accScalingFactorReal;
     EXPECT_EQ(1, outcome.options.accScalingFactor);
-    EXPECT_EQ(!c.is_number, !outcome.err.empty()) << outcome.err;
+    EXPECT_EQ(!c.is_number || c.warned, !outcome.err.empty()) << outcome.err;
   }
 }
 
@@ -784,7 +925,10 @@ TEST_F(ConfigFilesTest, BesideExecutableFirstThenWorkingDirectory) {
     EXPECT_EQ(Log("brelvik.cnf",
                   "  +CutOffFrequency : 8\n  +GyroScalingFactor : 0\n"),
               outcome.out);
-    EXPECT_EQ("", outcome.err);
+    // Read as an integer without FILETYPE 2: the ".5" is said to be dropped.
+    EXPECT_EQ("brelvik: warning: brelvik.cnf:2: value \"0.5\" of key \"GYROSCALINGFACTOR\" has characters after "
+              "its number; 0 is used\n",
+              outcome.err);
   }
   if (!WriteBeside("FILETYPE 2\nSAMPLINGFREQUENCY 100\nCUTOFFFREQUENCY 4\n")) {
     GTEST_SKIP() << "cannot write " << beside_;

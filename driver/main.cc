@@ -6,6 +6,8 @@
 //
 // Exit status: 0 when everything asked for was converted, 1 after the usage
 // text, 2 when a conversion failed or nothing was converted.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,47 +31,76 @@ void PrintUsage() {
 int StatusOf(const WalkCounts& counts) { return counts.converted > 0 && counts.failed == 0 ? 0 : 2; }
 
 // The status of a "-r" walk, which says so when it found nothing to convert.
-int RecursiveStatus(const WalkCounts& counts, const std::string* selector) {
+int RecursiveStatus(const WalkCounts& counts, const std::string* selector, const ConversionOptions& options) {
   if (counts.converted == 0 && counts.failed == 0) {
+    const std::string kinds = options.txtRecordings != 0 ? "(.csv, .txt or .bin)" : "(.csv or .bin)";
     ReportFailure(selector ? *selector : ".",
-                  selector ? "no recording (.csv or .bin) matches it in this tree"
-                           : "no recording (.csv or .bin) in this tree");
+                  selector ? "no recording " + kinds + " matches it in this tree"
+                           : "no recording " + kinds + " in this tree");
   }
   return StatusOf(counts);
 }
 
+// Roll, pitch and yaw are right only when the estimator's rate is the rate
+// of the rows; said once, when ATTITUDEFREQUENCY was set.
+void WarnAboutRates(const ConversionOptions& options) {
+  if (!options.attitudeFrequencySet) return;
+  const int32_t filter = options.samplingFrequency > 0 ? options.samplingFrequency : 50;
+  const int32_t attitude = options.attitudeFrequency > 0 ? options.attitudeFrequency : 50;
+  if (filter == attitude) return;
+  ReportWarning("the filters are designed for " + std::to_string(filter) +
+                " rows per second (SAMPLINGFREQUENCY) but roll, pitch and yaw assume " + std::to_string(attitude) +
+                " (ATTITUDEFREQUENCY)");
+}
+
 // A walk of the working directory, or of the directory part of the selector.
-WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* options) {
+WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* options,
+                const FileIdentity* skip = nullptr) {
   WalkCounts counts;
   if (!selector) {
-    ProcessDirectory(".", nullptr, recursive, options, &counts);
+    ProcessDirectory(".", nullptr, recursive, options, &counts, skip);
     return counts;
   }
   std::string directory, pattern;
   SplitSelector(*selector, &directory, &pattern);
-  ProcessDirectory(directory, &pattern, recursive, options, &counts);
+  ProcessDirectory(directory, &pattern, recursive, options, &counts, skip);
   return counts;
 }
 
 int ConvertOne(const std::string& name, ConversionOptions* options) {
   std::string error;
   if (ConvertFile(name, nullptr, options, &error) == 0) return 0;
-  // Not convertible as a file name: apply it as a selector.  The walk reports
-  // every conversion that fails; the first attempt is not reported by itself.
-  const WalkCounts counts = Walk(&name, false, options);
+  // Not convertible as a file name: apply it as a selector.  A file of that
+  // name that exists failed for a reason of its own: that is reported, makes
+  // the status 2 whatever the selector converts, and the walk does not try
+  // the same file again.
+  platform::FileInfo info;
+  std::string reason;
+  const bool examined = platform::CurrentFileSystem()->Stat(name, &info, &reason);
+  const bool exists = !examined || info.exists;
+  const bool featureFile = EndsWith(name, kFeatureSuffix);
+  if (exists || featureFile) ReportFailure(name, error);
+  const FileIdentity tried{info.device, info.inode};
+  const WalkCounts counts = Walk(&name, false, options, examined && info.exists ? &tried : nullptr);
+  if (exists || featureFile) return 2;
   if (counts.converted == 0 && counts.failed == 0) {
-    platform::FileInfo info;
-    std::string reason;
-    const bool exists = !platform::CurrentFileSystem()->Stat(name, &info, &reason) || info.exists;
-    const bool featureFile = EndsWith(name, kFeatureSuffix);
-    ReportFailure(name, exists || featureFile ? error : "no such file, and no recording matches it as a selector");
+    ReportFailure(name, "no such file, and no recording matches it as a selector");
   }
   return StatusOf(counts);
 }
 
-}  // namespace
+// Whatever could not be written to standard output is a failure too: a
+// full disk or a closed pipe must not pass for success.
+int FinishStandardOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    ReportFailure("standard output", std::string("write error: ") + std::strerror(error ? error : EIO));
+    return status == 1 ? 1 : 2;
+  }
+  return status;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     PrintUsage();
     return 0;
@@ -87,15 +118,16 @@ int main(int argc, char** argv) {
   ConversionOptions options;
   InitOptions(&options);
   LoadConfigFiles(&options);
+  WarnAboutRates(options);
 
   const std::string first = argv[1];
   const bool recursive = first == "-r";
   if (argc == 2) {
-    if (recursive) return RecursiveStatus(Walk(nullptr, true, &options), nullptr);
+    if (recursive) return RecursiveStatus(Walk(nullptr, true, &options), nullptr, options);
     return ConvertOne(first, &options);
   }
   const std::string second = argv[2];
-  if (recursive) return RecursiveStatus(Walk(&second, true, &options), &second);
+  if (recursive) return RecursiveStatus(Walk(&second, true, &options), &second, options);
   std::string error;
   if (ConvertFile(first, &second, &options, &error) != 0) {
     ReportFailure(first, error);
@@ -103,3 +135,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return FinishStandardOutput(Run(argc, argv)); }

@@ -18,5 +18,17 @@ int InitOptions(ConversionOptions* options) {
   options->rmsDiffOut = 1;
   options->postureDiffOut = 1;
   options->rollPitchCompensation = 0;
+  options->fullRange = 0;
+  options->attitudeFrequency = 50;
+  options->attitudeFrequencySet = false;
+  options->skipLeadingBlanks = 0;
+  options->noLeadingColumn = 0;
+  options->txtRecordings = 0;
+  options->axes = AxisMap{{0, 1, 2}, {1, 1, 1}};
   return 0;
+}
+
+double AttitudeStep(const ConversionOptions& options) {
+  const int32_t hz = options.attitudeFrequency > 0 ? options.attitudeFrequency : 50;
+  return 1.0 / static_cast<double>(hz);
 }

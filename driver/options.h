@@ -6,6 +6,21 @@
 
 #include <cstdint>
 
+// How the sensor is mounted: brelvik's axis i (x, y, z) is the sensor's axis
+// source[i] (0, 1, 2) times sign[i] (+1 or -1).  Always a proper rotation.
+struct AxisMap {
+  int8_t source[3];
+  int8_t sign[3];
+};
+
+// Whether the map leaves every axis as it is.
+inline bool IsIdentity(const AxisMap& map) {
+  for (int i = 0; i < 3; ++i) {
+    if (map.source[i] != i || map.sign[i] != 1) return false;
+  }
+  return true;
+}
+
 struct ConversionOptions {
   int32_t fileType;               // 1 integer text, 2 real text, 4 as 1 plus data sets by name
   int32_t seqnoIndex;             // 1-based leading column holding the sequence number
@@ -23,9 +38,23 @@ struct ConversionOptions {
   int32_t rmsDiffOut;             // emit acc_diff, omega_diff
   int32_t postureDiffOut;         // emit roll_diff, pitch_diff, yaw_diff
   int32_t rollPitchCompensation;  // learn and apply level offsets
+
+  // Extensions, each off by default (the program then behaves exactly as
+  // without them).
+  int32_t fullRange;            // keep text values at 32 bits instead of cutting them to 16
+  int32_t attitudeFrequency;    // Hz: rows per second that the attitude estimator sees
+  bool attitudeFrequencySet;    // ATTITUDEFREQUENCY was read from a configuration file
+  int32_t skipLeadingBlanks;    // pass over spaces and tabs at the start of a line
+  int32_t noLeadingColumn;      // the six values are fields 1 to 6
+  int32_t txtRecordings;        // names ending in ".txt" are text recordings too
+  AxisMap axes;                 // the sensor's mounting
 };
 
 // Writes the default of every field; returns 0.
 int InitOptions(ConversionOptions* options);
+
+// The time step of the attitude estimator in seconds: 1.0 / the attitude
+// frequency, or 1.0 / 50 (0.02) when that is 0 or less.
+double AttitudeStep(const ConversionOptions& options);
 
 #endif  // BRELVIK_DRIVER_OPTIONS_H_

@@ -4,6 +4,8 @@
 // open listing per level.
 #include "driver/walk.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "driver/diagnostics.h"
@@ -15,53 +17,50 @@
 
 namespace {
 
-struct DirectoryId {
-  bool known;  // false when the directory could not be examined
-  uint64_t device, inode;
-};
-
 class Walker {
  public:
-  Walker(const std::string* selector, bool recursive, ConversionOptions* options, WalkCounts* counts)
-      : selector_(selector), recursive_(recursive), options_(options), counts_(counts) {}
+  Walker(const std::string* selector, bool recursive, ConversionOptions* options, WalkCounts* counts,
+         const FileIdentity* skip)
+      : selector_(selector), recursive_(recursive), options_(options), counts_(counts), skip_(skip) {}
 
   void Walk(const std::string& directory) {
     platform::FileInfo info;
     std::string error;
-    const bool known = platform::CurrentFileSystem()->Stat(directory, &info, &error) && info.exists;
-    if (known) {
-      for (const DirectoryId& id : path_) {
-        if (id.known && id.device == info.device && id.inode == info.inode) return;  // a link back up the tree
-      }
+    if (platform::CurrentFileSystem()->Stat(directory, &info, &error) && info.exists) {
+      // Each directory once per run, however many links lead to it: no
+      // cycles, and no fan-out of links that would convert a folder again
+      // and again.
+      if (!entered_.insert({info.device, info.inode}).second) return;
     }
-    path_.push_back({known, info.device, info.inode});
     if (selector_ && recursive_) {
       // Matching files first, then every subdirectory.
       std::vector<platform::DirectoryEntry> entries;
       if (List(directory, *selector_, &entries)) {
         for (const auto& e : entries) {
-          if (!e.isDirectory) Select(platform::JoinPath(directory, e.name));
+          if (!e.isDirectory) Select(directory, e);
         }
       }
       if (List(directory, "*", &entries)) {
         for (const auto& e : entries) {
-          if (e.isDirectory) Walk(platform::JoinPath(directory, e.name));
+          if (e.isDirectory) {
+            Walk(platform::JoinPath(directory, e.name));
+          } else if (!e.error.empty() && !platform::MatchesPattern(*selector_, e.name)) {
+            Unexaminable(directory, e);
+          }
         }
       }
     } else {
       std::vector<platform::DirectoryEntry> entries;
       if (List(directory, selector_ ? *selector_ : "*", &entries)) {
         for (const auto& e : entries) {
-          const std::string path = platform::JoinPath(directory, e.name);
           if (!e.isDirectory) {
-            Select(path);
+            Select(directory, e);
           } else if (recursive_) {
-            Walk(path);
+            Walk(platform::JoinPath(directory, e.name));
           }
         }
       }
     }
-    path_.pop_back();
   }
 
  private:
@@ -73,11 +72,35 @@ class Walker {
     return false;
   }
 
-  void Select(const std::string& path) {
+  // An entry the system would not let the walk look at (a path too long, a
+  // loop of links, no permission): a failure, never a silent gap.
+  void Unexaminable(const std::string& directory, const platform::DirectoryEntry& e) {
+    ++counts_->failed;
+    ReportFailure(platform::JoinPath(directory, e.name), "cannot examine it: " + e.error);
+  }
+
+  void Select(const std::string& directory, const platform::DirectoryEntry& e) {
+    if (!e.error.empty()) {
+      Unexaminable(directory, e);
+      return;
+    }
+    const std::string path = platform::JoinPath(directory, e.name);
     const NameKind kind = KindOfName(path, *options_, NameUse::kInWalk);
     if (kind != NameKind::kTextRecording && kind != NameKind::kDataSet) return;  // feature files never are inputs
+    platform::FileInfo info;
     std::string error;
-    if (ConvertRecording(kind, path, nullptr, options_, &error) == 0) {
+    if (!platform::CurrentFileSystem()->Stat(path, &info, &error)) {
+      ++counts_->failed;
+      ReportFailure(path, "cannot examine it: " + error);
+      return;
+    }
+    if (info.exists && !info.regular) {
+      // A FIFO would block the walk, a device would never end.
+      ReportWarning(path, "not a regular file (a FIFO, a device or a socket); passed over");
+      return;
+    }
+    if (skip_ && info.exists && info.device == skip_->device && info.inode == skip_->inode) return;
+    if (ConvertRecording(kind, path, nullptr, options_, &error, NameUse::kInWalk) == 0) {
       ++counts_->converted;
     } else {
       ++counts_->failed;
@@ -89,14 +112,15 @@ class Walker {
   bool recursive_;
   ConversionOptions* options_;
   WalkCounts* counts_;
-  std::vector<DirectoryId> path_;  // the directories being walked, outermost first
+  const FileIdentity* skip_;
+  std::set<std::pair<uint64_t, uint64_t>> entered_;  // device and inode of every directory walked
 };
 
 }  // namespace
 
 int ProcessDirectory(const std::string& directory, const std::string* selector, bool recursive,
-                     ConversionOptions* options, WalkCounts* counts) {
-  Walker(selector, recursive, options, counts).Walk(directory);
+                     ConversionOptions* options, WalkCounts* counts, const FileIdentity* skip) {
+  Walker(selector, recursive, options, counts, skip).Walk(directory);
   return 0;
 }
 

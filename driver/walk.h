@@ -8,21 +8,30 @@
 
 #include "driver/options.h"
 
+// A file by its device and inode, whatever path names it.
+struct FileIdentity {
+  uint64_t device, inode;
+};
+
 struct WalkCounts {
   int64_t converted = 0;
   int64_t failed = 0;  // conversions that failed, and directories that could not be read
 };
 
 // Converts, in directory, every file whose name matches selector (every
-// file when selector is null) and ends in ".csv" (not "_JUX.csv") or
-// ".bin", under the default output name.  When recursive, subdirectories
+// file when selector is null) that is a recording by KindOfName (".csv" but
+// not "_JUX.csv", ".bin", and ".txt" under TXTRECORDINGS), under the default
+// output name.  When recursive, subdirectories
 // are walked depth-first; with a selector, the matching files of a
 // directory come before its subdirectories.  Entries are taken in byte
-// order of their names; a directory already on the walk's path (reached
-// again through a link) is not entered again.  Each failure is reported
+// order of their names; a directory is entered at most once, however many
+// links lead to it.  Only regular files (and links to them) are converted:
+// anything else named like a recording is passed over with a warning.  An
+// entry that cannot be examined is a failure.  skip, when given, is a file
+// not to convert (one that was tried already).  Each failure is reported
 // on stderr.  Returns 0.
 int ProcessDirectory(const std::string& directory, const std::string* selector, bool recursive,
-                     ConversionOptions* options, WalkCounts* counts);
+                     ConversionOptions* options, WalkCounts* counts, const FileIdentity* skip = nullptr);
 
 // Splits a selector with a directory part ("sub/*.csv", "/data/*.bin") into
 // the directory to walk ("./sub", "/data") and the selector proper

@@ -12,7 +12,7 @@ FeatureFile::FeatureFile() : buffer_(new char[kBufferSize]) {
 
 FeatureFile::~FeatureFile() { Abandon(); }
 
-bool FeatureFile::Open(const std::string& path, const std::string* input, std::string* error) {
+bool FeatureFile::Open(const std::string& path, const std::string* input, std::string* error, bool regularOnly) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileInfo out;
   std::string reason;
@@ -27,7 +27,14 @@ bool FeatureFile::Open(const std::string& path, const std::string* input, std::s
       return false;
     }
   }
-  if (out.exists && out.regular && out.size > 0) {
+  if (regularOnly && out.exists && !out.regular && !out.directory) {
+    *error = "refusing to write the output " + path +
+             ": it is not a regular file (a device or a FIFO), which a walk never writes";
+    return false;
+  }
+  // The program's own standard output, redirected to a file, holds what the
+  // program printed and is written on, not replaced.
+  if (out.exists && out.regular && out.size > 0 && !out.standardStream) {
     const std::string_view header = kFeatureHeaderStart;
     std::string start;
     if (!fs->ReadPrefix(path, header.size(), &start, &reason)) {

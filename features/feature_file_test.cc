@@ -88,6 +88,55 @@ TEST_F(FeatureFileFaultTest, FailedCommitKeepsThePreviousFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"out_JUX.csv"});
 }
 
+TEST_F(FeatureFileFaultTest, NoRoomForTheTemporaryKeepsThePreviousFile) {
+  // No inode or no space left for the file that would take the output's
+  // place: a failure, and nothing is written.
+  WriteFile(out_, previous_);
+  FaultFileSystem faulty;
+  faulty.create = {ENOSPC, out_};
+  std::string error;
+  EXPECT_EQ(Convert(10, &error), -2);
+  EXPECT_EQ(error, "cannot create the output " + out_ + ": No space left on device");
+  EXPECT_EQ(ReadFile(out_), previous_);
+  EXPECT_EQ(Names(), std::vector<std::string>{"out_JUX.csv"});
+}
+
+TEST_F(FeatureFileFaultTest, FailedRenameNamesTheOutputAndTheReason) {
+  WriteFile(out_, previous_);
+  FaultFileSystem faulty;
+  faulty.commit = {EXDEV, out_};
+  std::string error;
+  EXPECT_EQ(Convert(10, &error), -1);
+  EXPECT_EQ(error, "write error on " + out_ + ": Invalid cross-device link");
+  EXPECT_EQ(ReadFile(out_), previous_);
+  EXPECT_EQ(Names(), std::vector<std::string>{"out_JUX.csv"});
+}
+
+TEST_F(FeatureFileFaultTest, FolderMovedBeforeTheRenameKeepsNoTemporary) {
+  // The temporary went with its folder: it is removed where it is now.
+  for (const bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "replacing a feature file" : "a new feature file");
+    fs::create_directory(dir_.path() / "sub");
+    const std::string out = dir_.file("sub/out_JUX.csv");
+    if (previous) WriteFile(out, previous_);
+    SampleProcessor p;
+    std::string error;
+    ASSERT_EQ(OpenProcessor(&p, &options_, out, &error), 0) << error;
+    const SensorSample s{1, 100, -200, -8192, 5, 6, 7};
+    for (int i = 0; i < 1000; ++i) ProcessSample(&p, &s);
+    fs::rename(dir_.path() / "sub", dir_.path() / "moved");
+    EXPECT_EQ(CloseProcessor(&p, &error), -1);
+    EXPECT_NE(error.find("write error on " + out + ": cannot "), std::string::npos) << error;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_.path() / "moved")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, previous ? std::vector<std::string>{"out_JUX.csv"} : std::vector<std::string>{});
+    if (previous) {
+      EXPECT_EQ(ReadFile(dir_.path() / "moved" / "out_JUX.csv"), previous_);
+    }
+    fs::remove_all(dir_.path() / "moved");
+  }
+}
+
 TEST_F(FeatureFileFaultTest, AbandonedConversionLeavesNothing) {
   WriteFile(out_, previous_);
   {

@@ -8,7 +8,7 @@
 
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
-                  const std::string* inputName) {
+                  const std::string* inputName, bool regularOutputOnly) {
   *processor = SampleProcessor{};
   processor->options = *options;
   InitAttitude(&processor->attitude);
@@ -25,9 +25,12 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
     return -1;
   }
   InitLowPass(&processor->lowPass, options->samplingFrequency, options->cutOffFrequency);
+  processor->attitudeStep = AttitudeStep(*options);
+  processor->remapAxes = !IsIdentity(options->axes);
+  processor->wideValues = options->fullRange != 0;
 
   auto file = std::make_unique<FeatureFile>();
-  if (!file->Open(outputName, inputName, error)) {
+  if (!file->Open(outputName, inputName, error, regularOutputOnly)) {
     ReleaseAttitude(&processor->attitude);
     return -1;
   }
@@ -51,17 +54,19 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
 
   stages::Row row;
   row.sample = *sample;
-  row.magnitudes = stages::FilterAndMeasure(&p.lowPass, *sample, p.filtered);
+  if (p.remapAxes) RemapAxes(o.axes, p.wideValues, &row.sample);
+  row.magnitudes = stages::FilterAndMeasure(&p.lowPass, row.sample, p.filtered);
   const int32_t lpfAcc = row.magnitudes.lpfAcc;
   const int32_t lpfOmega = row.magnitudes.lpfOmega;
 
-  // Orientation: one estimator step with the filtered values and a fixed
-  // 0.02 s step; the rotation matrix is not needed, so it is not built.
+  // Orientation: one estimator step with the filtered values and the time
+  // between two rows (0.02 s at 50 rows per second); the rotation matrix is
+  // not needed, so it is not built.
   const Vec3 gyro{static_cast<double>(p.filtered[3]), static_cast<double>(p.filtered[4]),
                   static_cast<double>(p.filtered[5])};
   const Vec3 acc{static_cast<double>(p.filtered[0]), static_cast<double>(p.filtered[1]),
                  static_cast<double>(p.filtered[2])};
-  AdvanceAttitude(&p.attitude, gyro, acc, 0.02);
+  AdvanceAttitude(&p.attitude, gyro, acc, p.attitudeStep);
   const Quaternion& q = *p.attitude.orientation;
   Angles& angles = row.angles;
   angles = AnglesOf(q.s, q.v[0], q.v[1], q.v[2]);
@@ -95,6 +100,22 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
 
   ++p.rowCount;
   return 0;
+}
+
+void RemapAxes(const AxisMap& map, bool wide, SensorSample* sample) {
+  const int32_t most = wide ? INT32_MAX : 32767;
+  auto take = [&](const int32_t in[3], int32_t* out[3]) {
+    for (int i = 0; i < 3; ++i) {
+      const int32_t v = in[map.source[i]];
+      *out[i] = map.sign[i] > 0 ? v : v < -most ? most : -v;
+    }
+  };
+  const int32_t acc[3] = {sample->accX, sample->accY, sample->accZ};
+  const int32_t gyro[3] = {sample->gyroX, sample->gyroY, sample->gyroZ};
+  int32_t* accOut[3] = {&sample->accX, &sample->accY, &sample->accZ};
+  int32_t* gyroOut[3] = {&sample->gyroX, &sample->gyroY, &sample->gyroZ};
+  take(acc, accOut);
+  take(gyro, gyroOut);
 }
 
 int CloseProcessor(SampleProcessor* processor, std::string* error) {

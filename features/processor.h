@@ -29,7 +29,16 @@ struct SampleProcessor {
   std::unique_ptr<FeatureFile> output;
   int32_t rollOffset;   // learned roll compensation, 0 while not learned
   int32_t pitchOffset;  // learned pitch compensation, 0 while not learned
+  double attitudeStep;  // seconds between two rows, for the attitude estimator
+  bool remapAxes;       // the mounting is not the identity
+  bool wideValues;      // the values may use 32 bits (text at full range), not 16
 };
+
+// Applies the mounting to the sample's acceleration and angular rate alike:
+// brelvik's axis i takes the sensor's axis map.source[i] times map.sign[i].
+// A negation saturates at the range of the values: the most negative value
+// becomes the most positive one (16 bits, or 32 when wide).
+void RemapAxes(const AxisMap& map, bool wide, SensorSample* sample);
 
 // The fixed start of every header line.
 inline constexpr const char kFeatureHeaderStart[] =
@@ -38,12 +47,13 @@ inline constexpr const char kFeatureHeaderStart[] =
 // Resets the processor, designs its filters (a sampling frequency of 0 or
 // less in *options is corrected to 50 Hz with a 5 Hz cut-off, for the rest of
 // the run), creates the feature file and writes its header.  inputName, when
-// given, is the recording the file is made from, which is never replaced.
+// given, is the recording the file is made from, which is never replaced; with
+// regularOutputOnly an existing output that is no regular file is refused.
 // Returns 0, or -1 with *error filled when the file cannot be created or the
 // filter settings are unusable.
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
-                  const std::string* inputName = nullptr);
+                  const std::string* inputName = nullptr, bool regularOutputOnly = false);
 
 // Handles one sample: at most one row.  Always 0.
 int ProcessSample(SampleProcessor* processor, const SensorSample* sample);

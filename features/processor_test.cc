@@ -183,4 +183,57 @@ TEST_F(ProcessorTest, FallCounterThresholdIsStrict) {
   EXPECT_EQ(Column(Run(Still(4)), kFallCounter), (std::vector<int>{1, 2, 3, 0}));
 }
 
+// The mounting is applied to acceleration and angular rate alike, before
+// anything else: the raw columns show the remapped values.
+TEST_F(ProcessorTest, AxesRemapBothSensorsAndShowInTheRawColumns) {
+  struct AxesCase {
+    const char* name;
+    AxisMap map;
+    bool wide;
+    SensorSample in;
+    SensorSample out;
+  };
+  const AxesCase cases[] = {
+      {"identity", {{0, 1, 2}, {1, 1, 1}}, false, {5, 1, 2, 3, 4, 5, 6}, {5, 1, 2, 3, 4, 5, 6}},
+      {"y vertical onto z", {{0, 2, 1}, {1, -1, 1}}, false, {0, 10, -8192, 30, 40, 50, 60},
+       {0, 10, -30, -8192, 40, -60, 50}},
+      {"quarter turn about z", {{1, 0, 2}, {-1, 1, 1}}, false, {0, 1, 2, 3, 4, 5, 6}, {0, -2, 1, 3, -5, 4, 6}},
+      {"negation saturates at 16 bits", {{0, 1, 2}, {-1, -1, 1}}, false, {0, -32768, 32767, 0, -32768, -1, 0},
+       {0, 32767, -32767, 0, 32767, 1, 0}},
+      {"negation saturates at 32 bits", {{0, 1, 2}, {-1, -1, 1}}, true, {0, INT32_MIN, 40000, 0, -40000, 0, 0},
+       {0, INT32_MAX, -40000, 0, 40000, 0, 0}},
+  };
+  for (const AxesCase& c : cases) {
+    SensorSample s = c.in;
+    RemapAxes(c.map, c.wide, &s);
+    const int32_t got[7] = {s.seqno, s.accX, s.accY, s.accZ, s.gyroX, s.gyroY, s.gyroZ};
+    const int32_t want[7] = {c.out.seqno, c.out.accX, c.out.accY, c.out.accZ, c.out.gyroX, c.out.gyroY, c.out.gyroZ};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], want[i]) << c.name << " column " << i;
+  }
+
+  // Through the processor: the feature file shows the remapped values, and
+  // a sensor worn with y vertical reads as brelvik's level sensor does.
+  options_.axes = AxisMap{{0, 2, 1}, {1, -1, 1}};
+  const auto remapped = Run(std::vector<SensorSample>(200, SensorSample{0, 0, -8192, 0, 0, 0, 0}));
+  options_.axes = AxisMap{{0, 1, 2}, {1, 1, 1}};
+  const auto level = Run(std::vector<SensorSample>(200, SensorSample{0, 0, 0, -8192, 0, 0, 0}));
+  EXPECT_EQ(Fields(remapped[1]).at(kAccZ), -8192);
+  EXPECT_EQ(remapped, level);
+}
+
+TEST_F(ProcessorTest, AttitudeFrequencySetsTheEstimatorStep) {
+  // A turn about the vertical axis: at 200 rows per second with the matching
+  // step, yaw moves a quarter as far per row as at the default 50.
+  const std::vector<SensorSample> turn(100, SensorSample{0, 0, 0, -8192, 0, 0, 5898});  // 90 deg/s
+  const auto at50 = Column(Run(turn), kYaw);
+  options_.attitudeFrequency = 200;
+  const auto at200 = Column(Run(turn), kYaw);
+  ASSERT_EQ(at50.size(), at200.size());
+  EXPECT_NE(at50.back(), at200.back());
+  EXPECT_NEAR(at200.back(), at50.back() / 4.0, 3.0);
+  // 50 gives exactly the rows of the default step.
+  options_.attitudeFrequency = 50;
+  EXPECT_EQ(Column(Run(turn), kYaw), at50);
+}
+
 }  // namespace

@@ -3,12 +3,16 @@
 // LoadConfigFile must read it to its end, print a log of the right outline
 // (its first and last lines, and "  +Label : value" between), leave exactly
 // the record that an independent reading of the file gives and print
-// exactly that reading's log, and put every warning on one line of its own.
+// exactly that reading's log, and put every warning on one line of its own
+// naming the file, exactly the warnings of that reading.  The reading
+// covers every key, the opt-in ones included (ATTITUDEFREQUENCY marking the
+// rate as set and warning about one not above 0), and AXES: the 24
+// rotations taken and logged in their canonical form, anything else warned
+// about and ignored.
 // Each input is applied twice: to the defaults, and to a record whose
 // fileType is already 2, as when the file beside the executable set it.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,9 +49,10 @@ void ApplyOnce(std::string_view text, const std::string& path, const ConversionO
   FUZZ_REQUIRE(shape.empty(), shape + "\nlog:\n" + output.out());
   const reference::ConfigOutcome expected = reference::ExpectedConfig(text, path, start);
   FUZZ_REQUIRE(output.out() == expected.log, "log:\n" + output.out() + "expected:\n" + expected.log);
-  FUZZ_REQUIRE(std::memcmp(&options, &expected.options, sizeof options) == 0,
+  FUZZ_REQUIRE(fuzz::SameOptions(options, expected.options),
                "record " + fuzz::Describe(options) + "\nexpected " + fuzz::Describe(expected.options));
   CheckWarnings(output.err(), path);
+  FUZZ_REQUIRE(output.err() == expected.warnings, "warnings:\n" + output.err() + "expected:\n" + expected.warnings);
 }
 
 }  // namespace

@@ -32,7 +32,14 @@ const Key kKeys[] = {
     {"RMSDIFFOUT", "RmsDiffOut", &ConversionOptions::rmsDiffOut, nullptr},
     {"POSTUREDIFFOUT", "PostureDiffOut", &ConversionOptions::postureDiffOut, nullptr},
     {"ROLLPITCHCOMPENSATION", "RollPitchCompensation", &ConversionOptions::rollPitchCompensation, nullptr},
+    {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
+    {"ATTITUDEFREQUENCY", "AttitudeFrequency", &ConversionOptions::attitudeFrequency, nullptr},
+    {"SKIPLEADINGBLANKS", "SkipLeadingBlanks", &ConversionOptions::skipLeadingBlanks, nullptr},
+    {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn, nullptr},
+    {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings, nullptr},
 };
+
+constexpr const char kAxesLabel[] = "Axes";
 
 bool AllSpace(std::string_view line) {
   for (const char c : line) {
@@ -68,6 +75,90 @@ bool IsKnownLabel(std::string_view label) {
   return false;
 }
 
+// A token as a warning shows it: in quotes, without the line feed that ends
+// the line; tab, CR, other control bytes, quote and backslash escaped.
+std::string Quote(std::string_view token) {
+  if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+  std::string quoted = "\"";
+  for (const char c : token) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (u < 32 || u == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      quoted += hex;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// An AXES value read as three terms; false when it is no rotation.
+bool ReadAxes(std::string_view value, AxisMap* axes) {
+  if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
+  AxisMap read{};
+  size_t i = 0;
+  int used = 0;  // bit per letter taken
+  for (int term = 0; term < 3; ++term) {
+    read.sign[term] = 1;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+      if (value[i] == '-') read.sign[term] = -1;
+      ++i;
+    }
+    if (i == value.size()) return false;
+    const char letter = value[i++];
+    int axis;
+    if (letter == 'x' || letter == 'X') {
+      axis = 0;
+    } else if (letter == 'y' || letter == 'Y') {
+      axis = 1;
+    } else if (letter == 'z' || letter == 'Z') {
+      axis = 2;
+    } else {
+      return false;
+    }
+    if (used & (1 << axis)) return false;
+    used |= 1 << axis;
+    read.source[term] = static_cast<int8_t>(axis);
+  }
+  if (i != value.size()) return false;
+  // A rotation keeps the orientation: the determinant of the matrix with
+  // sign[r] in row r, column source[r], is +1 (a mirror image gives -1).
+  int m[3][3] = {};
+  for (int r = 0; r < 3; ++r) m[r][read.source[r]] = read.sign[r];
+  const int determinant = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                          m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (determinant != 1) return false;
+  *axes = read;
+  return true;
+}
+
+std::string AxesValue(const AxisMap& axes) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    text += axes.sign[i] > 0 ? "+" : "-";
+    text += static_cast<char>('x' + axes.source[i]);
+  }
+  return text;
+}
+
+// Three terms of a sign and a lower-case letter, as the log shows a mounting.
+bool IsLoggedAxes(std::string_view v) {
+  if (v.size() != 6) return false;
+  for (size_t i = 0; i < 6; i += 2) {
+    if ((v[i] != '+' && v[i] != '-') || v[i + 1] < 'x' || v[i + 1] > 'z') return false;
+  }
+  return true;
+}
+
 // "-?digits" or "-?digits.ddd", or "inf"/"-inf" for a real factor.
 bool IsLoggedNumber(std::string_view v) {
   if (v == "inf" || v == "-inf") return true;
@@ -90,28 +181,65 @@ bool IsLoggedNumber(std::string_view v) {
 }  // namespace
 
 ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, const ConversionOptions& start) {
-  ConfigOutcome outcome{start, "LoadConfigFile : " + path + "\n\n"};
+  ConfigOutcome outcome{start, "LoadConfigFile : " + path + "\n\n", ""};
   ConversionOptions& o = outcome.options;
+  unsigned long long number = 0;
   for (const std::string& line : Lines(text)) {
+    ++number;
+    const std::string warning = "brelvik: warning: " + path + ":" + std::to_string(number) + ": ";
     if (line[0] == '#' || AllSpace(line)) continue;
     size_t i = 0;
     const std::string_view key = Token(line, &i);
     const std::string_view value = Token(line, &i);
-    if (value.empty()) continue;
+    if (value.empty()) {
+      outcome.warnings += warning + "key " + Quote(key) +
+                          " without a value (a key and its value are separated by spaces); line ignored\n";
+      continue;
+    }
     std::string upper(key);
     for (char& c : upper) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    for (const Key& k : kKeys) {
-      if (upper != k.key) continue;
-      if (k.realField && o.fileType == 2) {
-        o.*(k.realField) = NarrowToFloat(Real(value));
-        outcome.log += Format("  +%s : %.3f\n", k.label, static_cast<double>(o.*(k.realField)));
+    if (upper == "AXES") {
+      if (ReadAxes(value, &o.axes)) {
+        outcome.log += "  +" + std::string(kAxesLabel) + " : " + AxesValue(o.axes) + "\n";
       } else {
-        o.*(k.field) = Integer(value);
-        outcome.log += Format("  +%s : %d\n", k.label, static_cast<int>(o.*(k.field)));
+        outcome.warnings += warning + "value " + Quote(value) + " of key " + Quote(key) +
+                            " is not a rotation of the axes (three terms such as +x-z+y: a sign and x, y or z, "
+                            "each letter once, no mirror image); line ignored\n";
       }
-      break;
+      continue;
+    }
+    const Key* found = nullptr;
+    for (const Key& k : kKeys) {
+      if (upper == k.key) found = &k;
+    }
+    if (!found) {
+      outcome.warnings += warning + "unknown key " + Quote(key) + "; line ignored\n";
+      continue;
+    }
+    bool number_read = false;
+    if (found->realField && o.fileType == 2) {
+      o.*(found->realField) = NarrowToFloat(Real(value, &number_read));
+      outcome.log += Format("  +%s : %.3f\n", found->label, static_cast<double>(o.*(found->realField)));
+    } else {
+      const int32_t read = Integer(value, &number_read);
+      o.*(found->field) = read;
+      outcome.log += Format("  +%s : %d\n", found->label, static_cast<int>(read));
+      if (found->field == &ConversionOptions::attitudeFrequency) {
+        o.attitudeFrequencySet = true;
+        if (read <= 0) {
+          outcome.warnings += warning + "key " + Quote(key) + " is " + std::to_string(read) +
+                              ", not a rate; roll, pitch and yaw assume 50 rows per second\n";
+        }
+      }
+    }
+    if (!number_read) {
+      if (AllSpace(value)) {
+        outcome.warnings += warning + "key " + Quote(key) + " has an empty value; 0 is used\n";
+      } else {
+        outcome.warnings += warning + "value " + Quote(value) + " of key " + Quote(key) + " is not a number; 0 is used\n";
+      }
     }
   }
   outcome.log += "\nLoadConfigFile : Complete.\n\n";
@@ -135,7 +263,12 @@ std::string CheckLogShape(std::string_view log, const std::string& path) {
     if (line.substr(0, 3) != "  +" || colon == std::string_view::npos) {
       return "a log line not of the form \"  +Label : value\": " + std::string(line);
     }
-    if (!IsKnownLabel(line.substr(3, colon - 3))) return "a log line with an unknown label: " + std::string(line);
+    const std::string_view label = line.substr(3, colon - 3);
+    if (label == kAxesLabel) {
+      if (!IsLoggedAxes(line.substr(colon + 3))) return "a log line whose value is no mounting: " + std::string(line);
+      continue;
+    }
+    if (!IsKnownLabel(label)) return "a log line with an unknown label: " + std::string(line);
     if (!IsLoggedNumber(line.substr(colon + 3))) return "a log line whose value is no number: " + std::string(line);
   }
   return "";

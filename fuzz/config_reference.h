@@ -1,18 +1,29 @@
 // An independent reading of a configuration file, for the fuzz target to
-// compare with the project's: the record it leaves and the exact log it
-// prints.  The rules, as the configuration reader documents them:
+// compare with the project's: the record it leaves, the exact log it prints
+// and the exact warnings.  The rules, as the configuration reader documents
+// them:
 //
 // - Lines end at a line feed, which stays on the line's last token; CR LF
 //   counts as LF; a line may be of any length.
 // - A "#" in the very first column makes a comment; a line of white space
 //   alone has no key.
 // - The key and the value are the first two runs of bytes other than the
-//   space character; a line without a value is skipped.
-// - The key, upper-cased (ASCII), is looked up in a fixed table; the two
-//   scaling-factor keys read a real into the real factor while fileType is
-//   2 at that moment, an integer into the integer factor otherwise.
+//   space character; a line without a value is skipped with a warning.
+// - The key, upper-cased (ASCII), is looked up in a fixed table (an unknown
+//   key is warned about and skipped); the two scaling-factor keys read a
+//   real into the real factor while fileType is 2 at that moment, an integer
+//   into the integer factor otherwise.  A value that is not a number stores
+//   0 with a warning.  ATTITUDEFREQUENCY also marks the rate as set, and a
+//   rate of 0 or less is warned about.
+// - AXES takes three terms, each an optional sign and x, y or z in either
+//   case, every letter once, that make a rotation (the signed permutation
+//   matrix has determinant +1); anything else is warned about and leaves
+//   the mounting as it was.  It is logged as "+x-z+y".
 // - Each stored value is logged as "  +Label : value\n", between
 //   "LoadConfigFile : <path>\n\n" and "\nLoadConfigFile : Complete.\n\n".
+// - A warning is "brelvik: warning: <path>:<line>: <text>\n", the tokens in
+//   it quoted with their last line feed dropped and control characters,
+//   quotes and backslashes spelled out.
 #ifndef BRELVIK_FUZZ_CONFIG_REFERENCE_H_
 #define BRELVIK_FUZZ_CONFIG_REFERENCE_H_
 
@@ -25,13 +36,15 @@ namespace reference {
 
 struct ConfigOutcome {
   ConversionOptions options;
-  std::string log;
+  std::string log;       // standard output
+  std::string warnings;  // standard error
 };
 
 ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, const ConversionOptions& start);
 
 // Checks only the outline of a log: its first and last lines, and that every
-// line between is "  +<known label> : <number>".  "" when it holds, else
+// line between is "  +<known label> : <number>" (for Axes, three signed
+// letters).  "" when it holds, else
 // what is wrong.
 std::string CheckLogShape(std::string_view log, const std::string& path);
 

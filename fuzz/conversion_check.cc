@@ -2,7 +2,6 @@
 #include "fuzz/conversion_check.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "fuzz/check.h"
 #include "fuzz/feature_check.h"
@@ -28,8 +27,7 @@ void CheckConversion(const ConversionRun& run, const CapturedOutput& output, con
                "result " + std::to_string(run.result) + " (" + run.error + "); " + Describe(run.before));
   FUZZ_REQUIRE(run.result == 0 || !run.error.empty(), "a failed conversion without a reason");
   if (run.opened) {
-    FUZZ_REQUIRE(std::memcmp(&run.after, &corrected, sizeof corrected) == 0,
-                 "the caller's record became " + Describe(run.after));
+    FUZZ_REQUIRE(SameOptions(run.after, corrected), "the caller's record became " + Describe(run.after));
   }
 
   const std::string progress = run.opened ? input + " -> " + outputPath + "\n" : "";
@@ -41,6 +39,9 @@ void CheckConversion(const ConversionRun& run, const CapturedOutput& output, con
                  "standard error: \"" + output.err() + "\"");
     start = lf + 1;
   }
+  const std::string warnings = run.result == 0 ? run.warnings : "";
+  FUZZ_REQUIRE(output.err() == warnings,
+               "standard error:\n" + output.err() + "expected:\n" + warnings + Describe(run.before));
 
   std::vector<std::string> expected = {run.inputName};
   if (run.result == 0) expected.push_back(run.outputName);
@@ -53,7 +54,7 @@ void CheckConversion(const ConversionRun& run, const CapturedOutput& output, con
 
   std::string text;
   FUZZ_REQUIRE(ReadWholeFile(outputPath, &text), "the feature file cannot be read");
-  const std::string problem = reference::CheckFeatureFile(text, run.before, samples);
+  const std::string problem = reference::CheckFeatureFile(text, run.before, samples, run.wideValues);
   FUZZ_REQUIRE(problem.empty(), problem + "; " + Describe(run.before));
 }
 

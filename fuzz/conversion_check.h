@@ -1,6 +1,6 @@
 // What the two whole-conversion targets check after a conversion, beyond the
 // feature file itself: the progress line, the result, the correction of the
-// caller's record, and that the scratch folder holds only the input and, on
+// caller's record, the warnings, and that the scratch folder holds only the input and, on
 // success, the feature file (no temporary file left behind, and nothing at
 // the output name after a failure).
 #ifndef BRELVIK_FUZZ_CONVERSION_CHECK_H_
@@ -23,6 +23,10 @@ struct ConversionRun {
   int result = 0;
   std::string error;
   bool opened = true;  // whether the input was taken (the progress line is due)
+  bool wideValues = false;  // the samples may span 32 bits (a text recording at full range)
+  // The warnings a successful conversion must print, each
+  // "brelvik: warning: <input>: ...\n"; a failed one prints none.
+  std::string warnings;
 };
 
 // Checks the run; samples are those the input offers the processor.

@@ -7,7 +7,12 @@
 // an output.  Any other file gives a feature file with one row per whole
 // record from the offset on (every N-th under decimation), whose sample
 // columns hold the record's index cut to 16 bits and its six little-endian
-// values (feature_check.h); see conversion_check.h for the rest.
+// values, after the mounting with its negation saturating at 16 bits
+// whatever the full-range setting (feature_check.h); nothing on standard
+// error; see conversion_check.h for the rest.  Under a mounting other than
+// the identity, the same data set with its values turned beforehand by the
+// reference, converted without a mounting, must give the same feature file
+// byte for byte: the mounting comes before everything else.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +23,7 @@
 #include "fuzz/captured_output.h"
 #include "fuzz/check.h"
 #include "fuzz/conversion_check.h"
+#include "fuzz/feature_check.h"
 #include "fuzz/fuzz_options.h"
 #include "fuzz/reference.h"
 #include "fuzz/scratch.h"
@@ -29,20 +35,40 @@ int16_t Little16(std::string_view bytes, size_t at) {
   return reference::Low16(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
 }
 
-// The samples of a data set, or false when it is none.
-bool RecordSamples(std::string_view file, std::vector<SensorSample>* samples) {
+// The samples of a data set and where its records begin (*first), or false
+// when it is none.
+bool RecordSamples(std::string_view file, std::vector<SensorSample>* samples, size_t* first) {
   if (file.size() < 24 || std::memcmp(file.data(), "QK DataSet V1.0.0", 18) != 0) return false;
   const int64_t offset = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(file[20])) |
                                               (static_cast<uint32_t>(static_cast<unsigned char>(file[21])) << 8) |
                                               (static_cast<uint32_t>(static_cast<unsigned char>(file[22])) << 16) |
                                               (static_cast<uint32_t>(static_cast<unsigned char>(file[23])) << 24));
   if (offset < 24) return false;
+  *first = static_cast<size_t>(offset);
   for (size_t at = static_cast<size_t>(offset), i = 0; at + 12 <= file.size(); at += 12, ++i) {
     samples->push_back(SensorSample{reference::Low16(static_cast<int64_t>(i)), Little16(file, at),
                                     Little16(file, at + 2), Little16(file, at + 4), Little16(file, at + 6),
                                     Little16(file, at + 8), Little16(file, at + 10)});
   }
   return true;
+}
+
+void PutLittle16(std::string* bytes, size_t at, int32_t value) {
+  const uint16_t v = static_cast<uint16_t>(value);
+  (*bytes)[at] = static_cast<char>(v & 0xff);
+  (*bytes)[at + 1] = static_cast<char>(v >> 8);
+}
+
+// The data set with every record's values turned by the mounting.
+std::string MountedFile(std::string_view file, size_t first, const std::vector<SensorSample>& samples,
+                        const AxisMap& axes) {
+  std::string turned(file);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const SensorSample m = reference::Mounted(axes, false, samples[i]);
+    const int32_t values[6] = {m.accX, m.accY, m.accZ, m.gyroX, m.gyroY, m.gyroZ};
+    for (int k = 0; k < 6; ++k) PutLittle16(&turned, first + 12 * i + 2 * static_cast<size_t>(k), values[k]);
+  }
+  return turned;
 }
 
 }  // namespace
@@ -60,16 +86,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RemoveFile(output);
 
   std::vector<SensorSample> samples;
-  run.opened = RecordSamples(file, &samples);
+  size_t first = 0;
+  run.opened = RecordSamples(file, &samples, &first);
   run.after = run.before;
   fuzz::CapturedOutput captured;
   run.result = ConvertDataSetFile(input, &output, &run.after, &run.error);
   captured.Finish();
   if (!run.opened) {
     // Refused before anything was touched: the record is as it was.
-    FUZZ_REQUIRE(std::memcmp(&run.after, &run.before, sizeof run.before) == 0, "a refused data set changed the record");
+    FUZZ_REQUIRE(fuzz::SameOptions(run.after, run.before), "a refused data set changed the record");
   }
 
   fuzz::CheckConversion(run, captured, samples);
+  if (run.result != 0 || IsIdentity(run.before.axes)) return 0;
+
+  std::string mounted;
+  FUZZ_REQUIRE(fuzz::ReadWholeFile(output, &mounted), "the feature file cannot be read");
+  fuzz::WriteFileOrDie(input, MountedFile(file, first, samples, run.before.axes));
+  fuzz::RemoveFile(output);
+  ConversionOptions plain = run.before;
+  plain.axes = AxisMap{{0, 1, 2}, {1, 1, 1}};
+  std::string error;
+  fuzz::CapturedOutput again;
+  const int result = ConvertDataSetFile(input, &output, &plain, &error);
+  again.Finish();
+  FUZZ_REQUIRE(result == 0, "the turned data set failed: " + error);
+  std::string turned;
+  FUZZ_REQUIRE(fuzz::ReadWholeFile(output, &turned), "the turned data set's feature file cannot be read");
+  FUZZ_REQUIRE(turned == mounted, "mounting " + fuzz::AxesText(run.before.axes) +
+                                      " does not give the feature file of the values turned beforehand; " +
+                                      fuzz::Describe(run.before));
   return 0;
 }

@@ -1,6 +1,7 @@
 // Checking a feature file against the samples it was made from.
 #include "fuzz/feature_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -101,15 +102,30 @@ std::string ExpectedHeader(const ConversionOptions& o) {
   return header + "\n";
 }
 
-std::vector<SensorSample> ProcessedSamples(const ConversionOptions& o, const std::vector<SensorSample>& offered) {
-  if (o.resampleCount < 2) return offered;
+SensorSample Mounted(const AxisMap& axes, bool wide, const SensorSample& s) {
+  const int64_t top = wide ? 2147483647 : 32767;
+  const int64_t acc[3] = {s.accX, s.accY, s.accZ};
+  const int64_t gyro[3] = {s.gyroX, s.gyroY, s.gyroZ};
+  int32_t out[6];
+  for (int i = 0; i < 3; ++i) {
+    const int k = axes.source[i];
+    // -(-2^31) is 2^31 here, without overflow; only that one exceeds the top.
+    out[i] = static_cast<int32_t>(axes.sign[i] < 0 ? std::min(-acc[k], top) : acc[k]);
+    out[3 + i] = static_cast<int32_t>(axes.sign[i] < 0 ? std::min(-gyro[k], top) : gyro[k]);
+  }
+  return SensorSample{s.seqno, out[0], out[1], out[2], out[3], out[4], out[5]};
+}
+
+std::vector<SensorSample> ProcessedSamples(const ConversionOptions& o, const std::vector<SensorSample>& offered,
+                                           bool wide) {
+  const size_t step = o.resampleCount < 2 ? 1 : static_cast<size_t>(o.resampleCount);
   std::vector<SensorSample> kept;
-  for (size_t i = 0; i < offered.size(); i += static_cast<size_t>(o.resampleCount)) kept.push_back(offered[i]);
+  for (size_t i = 0; i < offered.size(); i += step) kept.push_back(Mounted(o.axes, wide, offered[i]));
   return kept;
 }
 
 std::string CheckFeatureFile(std::string_view text, const ConversionOptions& o,
-                             const std::vector<SensorSample>& offered) {
+                             const std::vector<SensorSample>& offered, bool wide) {
   const size_t headerEnd = text.find('\n');
   if (headerEnd == std::string_view::npos) return "no complete header line";
   const std::string_view header = text.substr(0, headerEnd);
@@ -125,7 +141,7 @@ std::string CheckFeatureFile(std::string_view text, const ConversionOptions& o,
   const Layout layout = LayoutOf(o);
   if (static_cast<int>(names.size()) != layout.columns) return "the header names a wrong number of columns";
 
-  const std::vector<SensorSample> rows = ProcessedSamples(o, offered);
+  const std::vector<SensorSample> rows = ProcessedSamples(o, offered, wide);
   std::string_view rest = text.substr(headerEnd + 1);
   std::vector<int32_t> previous(static_cast<size_t>(layout.columns), 0);
   int32_t fallCounter = 0;
@@ -152,12 +168,12 @@ std::string CheckFeatureFile(std::string_view text, const ConversionOptions& o,
       return RowError(row, std::to_string(v.size()) + " fields where the header names " + std::to_string(names.size()));
     }
     for (int c = 0; c < 7; ++c) {
-      if (v[c] < -32768 || v[c] > 32767) return RowError(row, "a sample column outside -32768..32767");
+      if ((c == 0 || !wide) && (v[c] < -32768 || v[c] > 32767)) {
+        return RowError(row, "a sample column outside -32768..32767");
+      }
     }
     const SensorSample& s = rows[row];
-    const SensorSample written{static_cast<int16_t>(v[0]), static_cast<int16_t>(v[1]), static_cast<int16_t>(v[2]),
-                               static_cast<int16_t>(v[3]), static_cast<int16_t>(v[4]), static_cast<int16_t>(v[5]),
-                               static_cast<int16_t>(v[6])};
+    const SensorSample written{static_cast<int16_t>(v[0]), v[1], v[2], v[3], v[4], v[5], v[6]};
     if (!SameSample(written, s)) {
       return RowError(row, "sample columns " + Describe(written) + " where the input gives " + Describe(s));
     }

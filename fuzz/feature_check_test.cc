@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "fuzz/reference.h"
 
 namespace {
 
@@ -82,6 +85,64 @@ TEST_F(FeatureCheck, AnglesAndTheirDifferences) {
   EXPECT_NE(Check(header + "0,0,0,8192,0,0,0,23,100,0,0,0,-181,0,0,-181,0\n"), "");
   o_.rollPitchCompensation = 1;
   EXPECT_EQ(Check(header + "0,0,0,8192,0,0,0,23,100,0,0,100,-200,0,100,-200,0\n"), "");
+}
+
+TEST_F(FeatureCheck, MountedValuesInTheSampleColumns) {
+  // A quarter turn about z: brelvik's x is the sensor's -y, its y the
+  // sensor's x.  The magnitudes stay.
+  o_.axes = AxisMap{{1, 0, 2}, {-1, 1, 1}};
+  const std::string row2 = "1,0,0,8192,0,6554,0,60,100,23,100,2,37,23\n";
+  EXPECT_EQ(Check(header_ + row1_ + row2), "");
+  EXPECT_NE(Check(header_ + row1_ + row2_), "");
+  o_.axes = AxisMap{{0, 1, 2}, {-1, -1, 1}};  // half a turn about z
+  EXPECT_EQ(Check(header_ + row1_ + "1,0,0,8192,-6554,0,0,60,100,23,100,2,37,23\n"), "");
+}
+
+TEST_F(FeatureCheck, WideValuesOnlyWhenTheRecordingIsWide) {
+  samples_ = {{0, 40000, 0, 0, 0, 0, 0}};
+  const std::string row = "0,40000,0,0,0,0,0,100,488,0,0,0,100,0\n";
+  EXPECT_EQ(reference::CheckFeatureFile(header_ + row, o_, samples_, true), "");
+  EXPECT_NE(reference::CheckFeatureFile(header_ + row, o_, samples_, false), "");
+  EXPECT_NE(reference::CheckFeatureFile(header_ + "0,40001,0,0,0,0,0,100,488,0,0,0,100,0\n", o_, samples_, true), "");
+  // The sequence number is 16 bits, wide or not.
+  samples_ = {{0, 0, 0, 0, 0, 0, 0}};
+  EXPECT_NE(reference::CheckFeatureFile(header_ + "40000,0,0,0,0,0,0,100,0,0,0,0,100,0\n", o_, samples_, true), "");
+  EXPECT_EQ(reference::CheckFeatureFile(header_ + "0,0,0,0,0,0,0,100,0,0,0,0,100,0\n", o_, samples_, true), "");
+}
+
+TEST(Mounted, TurnsBothSensorsAndSaturatesItsNegation) {
+  struct Case {
+    AxisMap axes;
+    bool wide;
+    SensorSample in, out;
+  };
+  const Case cases[] = {
+      {{{0, 1, 2}, {1, 1, 1}}, false, {5, 1, 2, 3, 4, 5, 6}, {5, 1, 2, 3, 4, 5, 6}},
+      {{{0, 2, 1}, {1, -1, 1}}, false, {0, 10, -8192, 30, 40, 50, 60}, {0, 10, -30, -8192, 40, -60, 50}},
+      {{{1, 2, 0}, {1, 1, 1}}, false, {7, 1, 2, 3, 4, 5, 6}, {7, 2, 3, 1, 5, 6, 4}},
+      {{{0, 1, 2}, {-1, -1, 1}}, false, {0, -32768, 32767, 0, -32768, -1, 0}, {0, 32767, -32767, 0, 32767, 1, 0}},
+      {{{0, 1, 2}, {-1, -1, 1}}, true, {0, -32768, 32767, 0, INT32_MIN, -1, 0}, {0, 32768, -32767, 0, INT32_MAX, 1, 0}},
+      {{{2, 1, 0}, {-1, -1, -1}}, true, {0, 1, INT32_MIN, INT32_MAX, 0, 0, 0}, {0, -INT32_MAX, INT32_MAX, -1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const SensorSample m = reference::Mounted(c.axes, c.wide, c.in);
+    EXPECT_TRUE(reference::SameSample(m, c.out)) << reference::Describe(m) << " for " << reference::Describe(c.in);
+  }
+}
+
+TEST(ProcessedSamples, DecimatedThenMounted) {
+  ConversionOptions o;
+  InitOptions(&o);
+  o.resampleCount = 2;
+  o.axes = AxisMap{{1, 0, 2}, {1, -1, 1}};
+  const std::vector<SensorSample> offered = {
+      {0, -32768, 1, 2, 3, -32768, 5}, {1, 9, 9, 9, 9, 9, 9}, {2, 1, 2, 3, 4, 5, 6}};
+  const std::vector<SensorSample> narrow = reference::ProcessedSamples(o, offered);
+  ASSERT_EQ(narrow.size(), 2u);
+  EXPECT_EQ(reference::Describe(narrow[0]), "0,1,32767,2,-32768,-3,5");
+  EXPECT_EQ(reference::Describe(narrow[1]), "2,2,-1,3,5,-4,6");
+  const std::vector<SensorSample> wide = reference::ProcessedSamples(o, offered, true);
+  EXPECT_EQ(reference::Describe(wide[0]), "0,1,32768,2,-32768,-3,5");
 }
 
 TEST(ProcessedSamples, EveryNthFromTheFirst) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace fuzz {
@@ -47,13 +48,86 @@ float RealFactor(uint8_t b) {
   return b < 128 ? 1.0f : kFactors[b & 15];
 }
 
+// The determinant of the matrix whose row i holds sign[i] in column
+// source[i] and zeros elsewhere.
+int Determinant(const AxisMap& map) {
+  int m[3][3] = {};
+  for (int i = 0; i < 3; ++i) m[i][map.source[i]] = map.sign[i];
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+struct Rotations {
+  AxisMap maps[24];
+  int count = 0;
+  Rotations() {
+    // Permutations in lexicographic order, signs from all plus: the
+    // identity comes first.
+    for (int a = 0; a < 3; ++a) {
+      for (int b = 0; b < 3; ++b) {
+        for (int c = 0; c < 3; ++c) {
+          if (a == b || a == c || b == c) continue;
+          for (int signs = 0; signs < 8; ++signs) {
+            AxisMap map{{static_cast<int8_t>(a), static_cast<int8_t>(b), static_cast<int8_t>(c)},
+                        {static_cast<int8_t>(signs & 1 ? -1 : 1), static_cast<int8_t>(signs & 2 ? -1 : 1),
+                         static_cast<int8_t>(signs & 4 ? -1 : 1)}};
+            if (Determinant(map) == 1 && count < 24) maps[count++] = map;
+          }
+        }
+      }
+    }
+  }
+};
+
+const Rotations& AllRotations() {
+  static const Rotations rotations;
+  return rotations;
+}
+
 }  // namespace
+
+AxisMap Rotation(int index) {
+  const Rotations& r = AllRotations();
+  return r.maps[((index % r.count) + r.count) % r.count];
+}
+
+std::string AxesText(const AxisMap& map) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    text += map.sign[i] < 0 ? '-' : '+';
+    text += "xyz?"[map.source[i] >= 0 && map.source[i] < 3 ? map.source[i] : 3];
+  }
+  return text;
+}
+
+bool SameOptions(const ConversionOptions& a, const ConversionOptions& b) {
+  // Compared field by field: the record has padding, whose bytes nothing
+  // promises to keep.  A new field must be added here, and to Describe.
+  static_assert(sizeof(ConversionOptions) == 96, "a field was added: compare it here and describe it");
+  auto sameReal = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  bool same = a.fileType == b.fileType && a.seqnoIndex == b.seqnoIndex && a.resampleCount == b.resampleCount &&
+              a.accScalingFactor == b.accScalingFactor && a.gyroScalingFactor == b.gyroScalingFactor &&
+              sameReal(a.accScalingFactorReal, b.accScalingFactorReal) &&
+              sameReal(a.gyroScalingFactorReal, b.gyroScalingFactorReal) && a.skipDataCount == b.skipDataCount &&
+              a.samplingFrequency == b.samplingFrequency && a.cutOffFrequency == b.cutOffFrequency &&
+              a.fallStartThreshold == b.fallStartThreshold && a.fallCounterOut == b.fallCounterOut &&
+              a.postureOut == b.postureOut && a.rmsDiffOut == b.rmsDiffOut && a.postureDiffOut == b.postureDiffOut &&
+              a.rollPitchCompensation == b.rollPitchCompensation && a.fullRange == b.fullRange &&
+              a.attitudeFrequency == b.attitudeFrequency && a.attitudeFrequencySet == b.attitudeFrequencySet &&
+              a.skipLeadingBlanks == b.skipLeadingBlanks && a.noLeadingColumn == b.noLeadingColumn &&
+              a.txtRecordings == b.txtRecordings;
+  for (int i = 0; i < 3; ++i) {
+    same = same && a.axes.source[i] == b.axes.source[i] && a.axes.sign[i] == b.axes.sign[i];
+  }
+  return same;
+}
 
 ConversionOptions OptionsFromBytes(ByteReader* bytes) {
   ConversionOptions o;
   InitOptions(&o);
   static constexpr int32_t kFileTypes[8] = {1, 2, 4, 0, 3, -1, 2, kMax};
-  o.fileType = kFileTypes[bytes->Next() & 7];
+  const uint8_t first = bytes->Next();
+  o.fileType = kFileTypes[first & 7];
   o.skipDataCount = SmallCount(bytes->Next(), {1, 2, 3, 0, -1, 4, 5, 6, 7, 8});
   o.seqnoIndex = SmallCount(bytes->Next(), {0, 1, 2, 3, -1, 4, 5, 6, 7, 8});
   o.resampleCount = SmallCount(bytes->Next(), {0, 2, 3, 1, -1, 4, 5, 7, -2, 10});
@@ -80,19 +154,36 @@ ConversionOptions OptionsFromBytes(ByteReader* bytes) {
 
   static constexpr int32_t kThresholds[8] = {60, 0, -1, 100, 99, kMax, kMin, 101};
   o.fallStartThreshold = kThresholds[bytes->Next() & 7];
+  if ((first & kExtensionBit) == 0) return o;
+
+  // The extension: flags as above (bit 7 makes "on" a value other than 1),
+  // the attitude rate from a table, then the mounting.
+  const uint8_t more = bytes->Next();
+  const int32_t moreOn = (more & 128) ? -1 : 1;
+  o.fullRange = (more & 1) ? moreOn : 0;
+  o.skipLeadingBlanks = (more & 2) ? moreOn : 0;
+  o.noLeadingColumn = (more & 4) ? moreOn : 0;
+  o.txtRecordings = (more & 8) ? moreOn : 0;
+  static constexpr int32_t kAttitude[8] = {50, 0, -1, 200, kMax, 1, 100, kMin};
+  const int attitude = (more >> 4) & 7;
+  o.attitudeFrequency = kAttitude[attitude];
+  o.attitudeFrequencySet = attitude != 0;
+  o.axes = Rotation(bytes->Next());
   return o;
 }
 
 std::string Describe(const ConversionOptions& o) {
-  char text[512];
+  char text[640];
   std::snprintf(text, sizeof text,
                 "fileType %d skipDataCount %d seqnoIndex %d resampleCount %d factors %d %d %g %g "
-                "flags %d %d %d %d compensation %d frequencies %d %d threshold %d",
+                "flags %d %d %d %d compensation %d frequencies %d %d threshold %d "
+                "fullRange %d attitudeFrequency %d%s skipLeadingBlanks %d noLeadingColumn %d txtRecordings %d axes %s",
                 o.fileType, o.skipDataCount, o.seqnoIndex, o.resampleCount, o.accScalingFactor,
                 o.gyroScalingFactor, static_cast<double>(o.accScalingFactorReal),
                 static_cast<double>(o.gyroScalingFactorReal), o.fallCounterOut, o.postureOut, o.rmsDiffOut,
                 o.postureDiffOut, o.rollPitchCompensation, o.samplingFrequency, o.cutOffFrequency,
-                o.fallStartThreshold);
+                o.fallStartThreshold, o.fullRange, o.attitudeFrequency, o.attitudeFrequencySet ? " (set)" : "",
+                o.skipLeadingBlanks, o.noLeadingColumn, o.txtRecordings, AxesText(o.axes).c_str());
   return text;
 }
 

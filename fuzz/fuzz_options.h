@@ -2,6 +2,16 @@
 // that one input carries both its settings and its data, and a mutation of
 // either reaches every combination.  A zero byte always picks the default,
 // so a short input converts with the defaults.
+//
+// The layout, kept so that every input written before the extension bytes
+// existed still reads as it did:
+//
+//   byte 0          file type (bits 0 to 2); bit 7: the two extension bytes
+//                   follow byte 10; bits 3 to 6 select nothing
+//   bytes 1 to 10   the other settings of the first layout
+//   (bytes 11, 12)  only when bit 7 of byte 0 is set: full range, leading
+//                   blanks, no leading column, .txt names and the attitude
+//                   rate (byte 11); the mounting (byte 12)
 #ifndef BRELVIK_FUZZ_FUZZ_OPTIONS_H_
 #define BRELVIK_FUZZ_FUZZ_OPTIONS_H_
 
@@ -24,6 +34,8 @@ class ByteReader {
     if (used_ >= size_) return {};
     return {reinterpret_cast<const char*>(data_) + used_, size_ - used_};
   }
+  // Bytes read so far, those past the end included.
+  size_t used() const { return used_; }
 
  private:
   const uint8_t* data_;
@@ -31,14 +43,34 @@ class ByteReader {
   size_t used_ = 0;
 };
 
-// The number of bytes OptionsFromBytes reads.
+// The number of bytes OptionsFromBytes reads when bit 7 of the first is
+// clear, as every input of the first layout has it.
 inline constexpr int kOptionBytes = 11;
+// The bit of the first byte that makes the extension bytes follow, and
+// their number.
+inline constexpr uint8_t kExtensionBit = 0x80;
+inline constexpr int kExtensionBytes = 2;
 
 // A fresh record (InitOptions) with every field chosen by the next
 // kOptionBytes bytes: file type, leading columns, sequence-number column,
 // decimation, the integer and real factors, the output flags and the level
-// compensation, the two filter frequencies and the fall threshold.
+// compensation, the two filter frequencies and the fall threshold; then,
+// when the first of them has kExtensionBit set, by kExtensionBytes more:
+// full range, leading blanks, no leading column, .txt names, the attitude
+// rate, and the mounting (one of the 24 rotations, a zero byte the
+// identity).
 ConversionOptions OptionsFromBytes(ByteReader* bytes);
+
+// The 24 rotations of the axes as mountings: index 0 is the identity, and
+// every byte b picks Rotation(b % 24).  Found by trying all signed
+// permutations and keeping those whose matrix has determinant +1.
+AxisMap Rotation(int index);
+
+// A mounting as its configuration value reads, "+x-z+y".
+std::string AxesText(const AxisMap& map);
+
+// Whether two records agree in every field (reals compared bit for bit).
+bool SameOptions(const ConversionOptions& a, const ConversionOptions& b);
 
 // The record in one line, for a failure message.
 std::string Describe(const ConversionOptions& options);

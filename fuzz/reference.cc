@@ -1,6 +1,7 @@
 // The reference readings of text recordings.
 #include "fuzz/reference.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -125,39 +126,93 @@ std::vector<std::string> Lines(std::string_view text) {
 
 bool IsDataLine(std::string_view line) { return !line.empty() && (Digit(line[0]) || line[0] == '-'); }
 
-bool ExpectedSample(const ConversionOptions& o, bool real, std::string_view line, SensorSample* sample) {
+std::string_view LineAsRead(const ConversionOptions& o, std::string_view line) {
+  if (o.skipLeadingBlanks == 0) return line;
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return line.substr(i);
+}
+
+bool IsDataLine(const ConversionOptions& o, std::string_view line) { return IsDataLine(LineAsRead(o, line)); }
+
+int64_t FieldsNeeded(const ConversionOptions& o) {
+  if (o.noLeadingColumn != 0) return 6;
+  return (o.skipDataCount < 1 ? 1 : int64_t{o.skipDataCount}) + 6;
+}
+
+bool ExpectedSample(const ConversionOptions& o, bool real, std::string_view line, SensorSample* sample, int64_t index,
+                    int* cut) {
+  if (cut) *cut = 0;
   const std::vector<std::string_view> fields = Fields(line);
-  const int64_t leading = o.skipDataCount < 1 ? 1 : o.skipDataCount;
+  const int64_t leading = FieldsNeeded(o) - 6;
   if (static_cast<int64_t>(fields.size()) < leading + 6) return false;
 
   int16_t seqno = 0;
-  if (o.seqnoIndex >= 1 && o.seqnoIndex <= leading) seqno = Low16(Integer(fields[o.seqnoIndex - 1]));
+  if (o.noLeadingColumn != 0) {
+    seqno = Low16(index);
+  } else if (o.seqnoIndex >= 1 && o.seqnoIndex <= leading) {
+    seqno = Low16(Integer(fields[o.seqnoIndex - 1]));
+  }
 
-  int16_t values[6];
+  const bool full = o.fullRange != 0;
+  int32_t values[6];
+  int cuts = 0;
   for (int k = 0; k < 6; ++k) {
     const std::string_view field = fields[static_cast<size_t>(leading + k)];
     const bool acc = k < 3;
+    // The value before any cut to 16 bits, and whether it lies in 32 bits.
+    int64_t whole;
+    bool fits;
     if (real) {
       const double product = Real(field) * static_cast<double>(acc ? o.accScalingFactorReal : o.gyroScalingFactorReal);
-      const double whole = std::trunc(product);
-      const bool fits = !std::isnan(whole) && whole >= -2147483648.0 && whole <= 2147483647.0;
-      values[k] = fits ? Low16(static_cast<int64_t>(whole)) : 0;
+      const double truncated = std::trunc(product);
+      fits = !std::isnan(truncated) && truncated >= -2147483648.0 && truncated <= 2147483647.0;
+      whole = fits ? static_cast<int64_t>(truncated) : 0;
+      values[k] = fits ? (full ? static_cast<int32_t>(whole) : Low16(whole)) : 0;
+      if (!full && (!fits || whole < -32768 || whole > 32767)) ++cuts;
     } else {
-      const int64_t cut = Low16(Integer(field));
-      values[k] = Low16(cut * (acc ? o.accScalingFactor : o.gyroScalingFactor));
+      const int64_t read = Integer(field);
+      const int64_t factor = acc ? o.accScalingFactor : o.gyroScalingFactor;
+      if (full) {
+        const int64_t product = read * factor;  // at most 2^62 in magnitude
+        values[k] = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(product, INT32_MIN), INT32_MAX));
+      } else {
+        const int64_t first = Low16(read);
+        values[k] = Low16(first * factor);
+        // Cut when the value read, or its product with the factor, does
+        // not fit in 16 bits.
+        if (read != first || first * factor != values[k]) ++cuts;
+      }
     }
   }
   *sample = SensorSample{seqno, values[0], values[1], values[2], values[3], values[4], values[5]};
+  if (cut) *cut = cuts;
   return true;
 }
 
-std::vector<SensorSample> ExpectedSamples(const ConversionOptions& options, bool real, std::string_view text) {
-  std::vector<SensorSample> samples;
+TextReading ReadText(const ConversionOptions& o, bool real, std::string_view text) {
+  TextReading r;
+  int64_t lineNumber = 0;
   for (const std::string& line : Lines(text)) {
+    ++lineNumber;
+    const std::string_view read = LineAsRead(o, line);
+    if (!IsDataLine(read)) continue;
+    ++r.dataLines;
     SensorSample s;
-    if (IsDataLine(line) && ExpectedSample(options, real, line, &s)) samples.push_back(s);
+    int cut = 0;
+    if (!ExpectedSample(o, real, read, &s, static_cast<int64_t>(r.samples.size()), &cut)) {
+      ++r.shortLines;
+      continue;
+    }
+    r.samples.push_back(s);
+    r.cut += cut;
+    if (cut > 0 && r.firstCutLine == 0) r.firstCutLine = lineNumber;
   }
-  return samples;
+  return r;
+}
+
+std::vector<SensorSample> ExpectedSamples(const ConversionOptions& options, bool real, std::string_view text) {
+  return ReadText(options, real, text).samples;
 }
 
 bool SameSample(const SensorSample& a, const SensorSample& b) {

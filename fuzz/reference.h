@@ -4,15 +4,29 @@
 //
 // - A line ends at a line feed, which belongs to the line; CR LF counts as
 //   LF; a last line without a line feed is a line too.
-// - A data line begins with a decimal digit or "-".
+// - A data line begins with a decimal digit or "-"; under skipLeadingBlanks
+//   the spaces and tabs that begin a line are taken off first, for the test
+//   and for the reading.
 // - A field is a maximal run of bytes other than the comma.
 // - The first L fields (L = skipDataCount, at least 1) are leading columns,
 //   column seqnoIndex of them the sequence number; the next six are
-//   acceleration x, y, z and angular rate x, y, z.
+//   acceleration x, y, z and angular rate x, y, z.  Under noLeadingColumn
+//   L is 0, and the sequence number is the sample's 0-based index among the
+//   samples of the file (lines with too few fields not counted), modulo
+//   65536.
 // - Integers: white space, a sign, decimal digits, saturated to 32 bits.
 //   Reals: the longest decimal number (sign, digits, point, exponent) that
 //   leads the text, correctly rounded by the C library's strtod; no
 //   hexadecimal, infinity or NaN spelling.
+// - A value: in the integer form the integer cut to 16 bits, times the
+//   factor, cut to 16 bits; in the real form the product with the factor,
+//   in double, truncated, cut to 16 bits, or 0 when it is outside the
+//   32-bit range or not a number.  Under fullRange nothing is cut: the
+//   integer times the factor exactly, saturated to 32 bits; the truncated
+//   real product (0 outside 32 bits or not a number).
+// - Values cut: those whose uncut value (the integer, the exact product,
+//   the truncated real product) lies outside -32768..32767, or a real
+//   product that stores 0 for lying outside 32 bits; none under fullRange.
 #ifndef BRELVIK_FUZZ_REFERENCE_H_
 #define BRELVIK_FUZZ_REFERENCE_H_
 
@@ -40,10 +54,32 @@ std::vector<std::string_view> Fields(std::string_view line);
 // The lines of a text, each with its line feed (CR LF given as LF).
 std::vector<std::string> Lines(std::string_view text);
 bool IsDataLine(std::string_view line);
+// The line as it is tested and read: without its leading spaces and tabs
+// under skipLeadingBlanks, else as it is.
+std::string_view LineAsRead(const ConversionOptions& options, std::string_view line);
+// Whether the line, as read, is a data line.
+bool IsDataLine(const ConversionOptions& options, std::string_view line);
+
+// The fields a data line needs: L + 6.
+int64_t FieldsNeeded(const ConversionOptions& options);
 
 // The sample of one data line in the integer or the real form; false when
-// the line has fewer than L + 6 fields.
-bool ExpectedSample(const ConversionOptions& options, bool real, std::string_view line, SensorSample* sample);
+// the line has fewer than L + 6 fields.  index is the number of samples
+// read before it from the same file (the sequence number under
+// noLeadingColumn); *cut, when given, receives the number of its values
+// cut (0 for a short line).
+bool ExpectedSample(const ConversionOptions& options, bool real, std::string_view line, SensorSample* sample,
+                    int64_t index = 0, int* cut = nullptr);
+
+// What a reader of the whole text finds.
+struct TextReading {
+  std::vector<SensorSample> samples;  // of every data line with enough fields, in file order
+  int64_t dataLines = 0;
+  int64_t shortLines = 0;    // data lines with too few fields
+  int64_t cut = 0;           // values cut, in all samples
+  int64_t firstCutLine = 0;  // 1-based line of the first sample with a value cut; 0 when none
+};
+TextReading ReadText(const ConversionOptions& options, bool real, std::string_view text);
 
 // The samples of every data line with enough fields, in file order.
 std::vector<SensorSample> ExpectedSamples(const ConversionOptions& options, bool real, std::string_view text);

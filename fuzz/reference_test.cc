@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/config_reference.h"
+#include "fuzz/fuzz_options.h"
 
 namespace {
 
@@ -143,6 +144,126 @@ TEST_F(ReferenceSample, Factors) {
   EXPECT_EQ(Sample(true, "12.75,0,0,0,0,0,0"), "12,0,0,0,0,0,0");
 }
 
+TEST_F(ReferenceSample, FullRangeKeepsThirtyTwoBits) {
+  o_.fullRange = 1;
+  EXPECT_EQ(Sample(false, "0,40000,70000,-40000,0,0,0"), "0,40000,70000,-40000,0,0,0");
+  // The integer read saturates to 32 bits first, then the exact product does.
+  EXPECT_EQ(Sample(false, "0,99999999999,-99999999999,2147483648,1,1,1"),
+            "0,2147483647,-2147483648,2147483647,1,1,1");
+  o_.accScalingFactor = 32;
+  o_.gyroScalingFactor = -2;
+  EXPECT_EQ(Sample(false, "0,-3532,4096,1,2000000000,-2000000000,-1073741824"),
+            "0,-113024,131072,32,-2147483648,2147483647,2147483647");
+  // The sequence number keeps its 16-bit rule.
+  o_.seqnoIndex = 1;
+  EXPECT_EQ(Sample(false, "70000,0,0,0,0,0,0"), "4464,0,0,0,0,0,0");
+  o_.seqnoIndex = 0;
+  // Reals: truncated, uncut; outside 32 bits or not a number, 0.
+  o_.accScalingFactorReal = 8192.0f;
+  EXPECT_EQ(Sample(true, "1,13.8,-4.5,1,2147483647.9,-2147483648.9,-2147483649"),
+            "0,113049,-36864,8192,2147483647,-2147483648,0");
+  o_.gyroScalingFactorReal = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(Sample(true, "1,0,0,0,0,1,-1"), "0,0,0,0,0,0,0");
+  o_.fullRange = -1;  // any value but 0 turns it on
+  EXPECT_EQ(Sample(false, "0,40000,0,0,0,0,0"), "0,1280000,0,0,0,0,0");
+}
+
+TEST_F(ReferenceSample, ValuesCut) {
+  struct Case {
+    bool real;
+    int32_t factor;
+    const char* line;
+    int cut;
+  };
+  const Case cases[] = {
+      {false, 1, "0,32767,-32768,0,0,0,0", 0},
+      {false, 1, "0,32768,-32769,0,0,0,0", 2},
+      {false, 1, "0,99999999999,0,0,0,0,0", 1},
+      {false, 2, "0,16383,16384,0,0,0,0", 1},     // the product does not fit
+      {false, 2, "0,0,0,0,0,0,16384", 0},         // the gyro factor is 1
+      {false, 65536, "0,1,0,0,0,0,0", 1},         // 65536 cuts to 0
+      {true, 1, "0,32767.9,-32768.9,32768,0,0,0", 1},
+      {true, 1, "0,1e10,nan,0,0,0,0", 1},         // 1e10 stores 0, and counts
+      {true, 1, "0,1,2,3,4,5\n", 0},             // too short: nothing counted
+  };
+  for (const Case& c : cases) {
+    o_.accScalingFactor = c.factor;
+    SensorSample s;
+    int cut = -1;
+    ExpectedSample(o_, c.real, c.line, &s, 0, &cut);
+    EXPECT_EQ(cut, c.cut) << c.line;
+    o_.fullRange = 1;
+    ExpectedSample(o_, c.real, c.line, &s, 0, &cut);
+    EXPECT_EQ(cut, 0) << c.line << " at full range";
+    o_.fullRange = 0;
+  }
+}
+
+TEST_F(ReferenceSample, NoLeadingColumnNumbersTheSamples) {
+  o_.noLeadingColumn = 1;
+  o_.skipDataCount = 3;  // does not apply
+  o_.seqnoIndex = 2;     // nor does this
+  EXPECT_EQ(reference::FieldsNeeded(o_), 6);
+  SensorSample s;
+  ASSERT_TRUE(ExpectedSample(o_, false, "  -9,-257, -25,  84, 247,  27,-120;\n", &s, 7));
+  EXPECT_EQ(reference::Describe(s), "7,-9,-257,-25,84,247,27");
+  ASSERT_TRUE(ExpectedSample(o_, true, "1.5,2,3,4,5,6", &s, 65536 + 5));
+  EXPECT_EQ(reference::Describe(s), "5,1,2,3,4,5,6");
+  ASSERT_TRUE(ExpectedSample(o_, false, "1,2,3,4,5,6", &s, 32768));
+  EXPECT_EQ(s.seqno, -32768);
+  EXPECT_FALSE(ExpectedSample(o_, false, "1,2,3,4,5", &s, 0));
+  o_.noLeadingColumn = 0;
+  EXPECT_EQ(reference::FieldsNeeded(o_), 9);
+  o_.skipDataCount = -3;
+  EXPECT_EQ(reference::FieldsNeeded(o_), 7);
+}
+
+TEST_F(ReferenceSample, TextCountsOnlyTheSamplesRead) {
+  o_.noLeadingColumn = 1;
+  const reference::TextReading r =
+      reference::ReadText(o_, false, "a,b,c,d,e,f\n1,2,3,4,5,6\n1,2,3\n\n7,8,9,10,11,12\r\n-1,0,0,0,0,0");
+  ASSERT_EQ(r.samples.size(), 3u);
+  EXPECT_EQ(reference::Describe(r.samples[0]), "0,1,2,3,4,5,6");
+  EXPECT_EQ(reference::Describe(r.samples[1]), "1,7,8,9,10,11,12");
+  EXPECT_EQ(reference::Describe(r.samples[2]), "2,-1,0,0,0,0,0");
+  EXPECT_EQ(r.dataLines, 4);
+  EXPECT_EQ(r.shortLines, 1);
+}
+
+TEST_F(ReferenceSample, LeadingBlanksArePassedOverWhenAsked) {
+  const char* text = "  \t 1,0,0,8192,0,0,7\r\n   \r\n\t\n \t-1,2,3,4,5,6,7\n \v1,2,3,4,5,6,7\n#1,2,3,4,5,6,7\n";
+  EXPECT_FALSE(reference::IsDataLine(o_, "  1,2,3,4,5,6,7"));
+  EXPECT_TRUE(reference::ReadText(o_, false, text).samples.empty());
+  EXPECT_EQ(reference::ReadText(o_, false, text).dataLines, 0);
+  o_.skipLeadingBlanks = 1;
+  EXPECT_TRUE(reference::IsDataLine(o_, "  1,2,3,4,5,6,7"));
+  EXPECT_TRUE(reference::IsDataLine(o_, "\t-"));
+  EXPECT_FALSE(reference::IsDataLine(o_, " \t "));
+  EXPECT_FALSE(reference::IsDataLine(o_, " \v1"));  // only spaces and tabs
+  EXPECT_EQ(reference::LineAsRead(o_, " \t 12, 3"), "12, 3");
+  o_.seqnoIndex = 1;
+  const reference::TextReading r = reference::ReadText(o_, false, text);
+  ASSERT_EQ(r.samples.size(), 2u);
+  EXPECT_EQ(reference::Describe(r.samples[0]), "1,0,0,8192,0,0,7");
+  EXPECT_EQ(reference::Describe(r.samples[1]), "-1,2,3,4,5,6,7");
+  EXPECT_EQ(r.dataLines, 2);
+}
+
+TEST_F(ReferenceSample, FirstLineWithAValueCut) {
+  o_.seqnoIndex = 1;
+  const char* text = "seqno,ax\n1,0,0,0,0,0,0\n\n2,0,40000\n3,0,40000,0,0,0,0\n4,-40000,0,0,0,0,70000\n";
+  const reference::TextReading r = reference::ReadText(o_, false, text);
+  EXPECT_EQ(r.cut, 3);
+  EXPECT_EQ(r.firstCutLine, 5);  // line 4 is too short: it counts for nothing
+  EXPECT_EQ(r.shortLines, 1);
+  o_.fullRange = 1;
+  const reference::TextReading full = reference::ReadText(o_, false, text);
+  EXPECT_EQ(full.cut, 0);
+  EXPECT_EQ(full.firstCutLine, 0);
+  ASSERT_EQ(full.samples.size(), 3u);
+  EXPECT_EQ(reference::Describe(full.samples[1]), "3,0,40000,0,0,0,0");
+}
+
 TEST(ReferenceConfig, StoresAndLogsAsDocumented) {
   ConversionOptions start;
   InitOptions(&start);
@@ -173,6 +294,132 @@ TEST(ReferenceConfig, FactorReadByTheFileTypeInForce) {
   EXPECT_EQ(reference::CheckLogShape(out.log, "c"), "");
 }
 
+TEST(ReferenceConfig, OptInKeys) {
+  ConversionOptions start;
+  InitOptions(&start);
+  const reference::ConfigOutcome out = reference::ExpectedConfig(
+      "FULLRANGE 1\nattitudefrequency 200\nSkipLeadingBlanks -1\nNOLEADINGCOLUMN 2\nTXTRECORDINGS 1\n", "k", start);
+  EXPECT_EQ(out.log,
+            "LoadConfigFile : k\n\n  +FullRange : 1\n  +AttitudeFrequency : 200\n  +SkipLeadingBlanks : -1\n"
+            "  +NoLeadingColumn : 2\n  +TxtRecordings : 1\n\nLoadConfigFile : Complete.\n\n");
+  EXPECT_EQ(out.warnings, "");
+  EXPECT_EQ(out.options.fullRange, 1);
+  EXPECT_EQ(out.options.attitudeFrequency, 200);
+  EXPECT_TRUE(out.options.attitudeFrequencySet);
+  EXPECT_EQ(out.options.skipLeadingBlanks, -1);
+  EXPECT_EQ(out.options.noLeadingColumn, 2);
+  EXPECT_EQ(out.options.txtRecordings, 1);
+  EXPECT_EQ(reference::CheckLogShape(out.log, "k"), "");
+  // Under FILETYPE 2 they stay integers.
+  start.fileType = 2;
+  EXPECT_EQ(reference::ExpectedConfig("ATTITUDEFREQUENCY 7.9\n", "k", start).options.attitudeFrequency, 7);
+  EXPECT_FALSE(reference::ExpectedConfig("FILETYPE 2\n", "k", start).options.attitudeFrequencySet);
+}
+
+TEST(ReferenceConfig, AttitudeFrequencyNotAboveZeroIsWarnedAbout) {
+  ConversionOptions start;
+  InitOptions(&start);
+  const reference::ConfigOutcome out =
+      reference::ExpectedConfig("ATTITUDEFREQUENCY 0\nATTITUDEFREQUENCY -5\nATTITUDEFREQUENCY abc\n", "a.cnf", start);
+  EXPECT_EQ(out.warnings,
+            "brelvik: warning: a.cnf:1: key \"ATTITUDEFREQUENCY\" is 0, not a rate; roll, pitch and yaw assume 50 rows "
+            "per second\n"
+            "brelvik: warning: a.cnf:2: key \"ATTITUDEFREQUENCY\" is -5, not a rate; roll, pitch and yaw assume 50 rows "
+            "per second\n"
+            "brelvik: warning: a.cnf:3: key \"ATTITUDEFREQUENCY\" is 0, not a rate; roll, pitch and yaw assume 50 rows "
+            "per second\n"
+            "brelvik: warning: a.cnf:3: value \"abc\" of key \"ATTITUDEFREQUENCY\" is not a number; 0 is used\n");
+  EXPECT_EQ(out.options.attitudeFrequency, 0);
+  EXPECT_TRUE(out.options.attitudeFrequencySet);
+}
+
+TEST(ReferenceConfig, Axes) {
+  struct Case {
+    const char* value;
+    const char* canonical;  // null: refused
+  };
+  const Case cases[] = {
+      {"+x+y+z", "+x+y+z"}, {"xyz", "+x+y+z"},      {"+x-z+y", "+x-z+y"}, {"+X-Z+Y", "+x-z+y"},
+      {"-x-y+z", "-x-y+z"}, {"yzx", "+y+z+x"},      {"-y+x+z", "-y+x+z"}, {"z-yX", "+z-y+x"},
+      {"-x-y-z", nullptr},  {"+y+x+z", nullptr},    {"+x+x+z", nullptr},  {"+x+y", nullptr},
+      {"+x+y+z+", nullptr}, {"+x+y+w", nullptr},    {"++x+y+z", nullptr}, {"1", nullptr},
+      {"+x+y+z\r", nullptr}, {"+x,+y,+z", nullptr}, {"+x+y+z;", nullptr}, {"\t", nullptr},
+  };
+  ConversionOptions start;
+  InitOptions(&start);
+  for (const Case& c : cases) {
+    const std::string text = "AXES -y+x+z\naxes " + std::string(c.value) + " remark\n";
+    const reference::ConfigOutcome out = reference::ExpectedConfig(text, "x.cnf", start);
+    std::string log = "LoadConfigFile : x.cnf\n\n  +Axes : -y+x+z\n";
+    if (c.canonical) log += "  +Axes : " + std::string(c.canonical) + "\n";
+    EXPECT_EQ(out.log, log + "\nLoadConfigFile : Complete.\n\n") << c.value;
+    EXPECT_EQ(fuzz::AxesText(out.options.axes), c.canonical ? c.canonical : "-y+x+z") << c.value;
+    EXPECT_EQ(reference::CheckLogShape(out.log, "x.cnf"), "") << c.value;
+    if (c.canonical) {
+      EXPECT_EQ(out.warnings, "") << c.value;
+    } else {
+      EXPECT_NE(out.warnings.find("brelvik: warning: x.cnf:2: value \""), std::string::npos) << c.value;
+      EXPECT_NE(out.warnings.find("\" of key \"axes\" is not a rotation of the axes (three terms such as +x-z+y: a "
+                                  "sign and x, y or z, each letter once, no mirror image); line ignored\n"),
+                std::string::npos)
+          << out.warnings;
+    }
+  }
+  EXPECT_EQ(reference::ExpectedConfig("AXES +x+y+z\r\n", "x", start).warnings, "");  // CR LF is LF
+  EXPECT_EQ(reference::ExpectedConfig("AXES +x+y+z\t\n", "x", start).warnings,
+            "brelvik: warning: x:1: value \"+x+y+z\\t\" of key \"AXES\" is not a rotation of the axes (three terms "
+            "such as +x-z+y: a sign and x, y or z, each letter once, no mirror image); line ignored\n");
+  EXPECT_EQ(reference::ExpectedConfig("AXES\n", "x", start).warnings,
+            "brelvik: warning: x:1: key \"AXES\" without a value (a key and its value are separated by spaces); line "
+            "ignored\n");
+
+  // Of the 48 signed permutations, the 24 rotations are taken: those the
+  // fuzz settings pick.
+  int taken = 0;
+  const char* letters[] = {"xyz", "xzy", "yxz", "yzx", "zxy", "zyx"};
+  for (const char* perm : letters) {
+    for (int signs = 0; signs < 8; ++signs) {
+      std::string value;
+      for (int i = 0; i < 3; ++i) {
+        value += (signs >> i) & 1 ? '-' : '+';
+        value += perm[i];
+      }
+      const reference::ConfigOutcome out = reference::ExpectedConfig("AXES " + value + "\n", "x", start);
+      if (out.warnings.empty()) {
+        ++taken;
+        bool picked = false;
+        for (int r = 0; r < 24; ++r) picked = picked || fuzz::AxesText(fuzz::Rotation(r)) == value;
+        EXPECT_TRUE(picked) << value;
+      }
+    }
+  }
+  EXPECT_EQ(taken, 24);
+}
+
+TEST(ReferenceConfig, Warnings) {
+  ConversionOptions start;
+  InitOptions(&start);
+  const reference::ConfigOutcome out = reference::ExpectedConfig(
+      "NOSUCHKEY 1\nFILETYPE\nSEQNOINDEX   \nRESAMPLECOUNT \t\nCUTOFFFREQUENCY x\"\\\x01\x7f\n#FILETYPE x\n\t\n"
+      "\tFILETYPE 2\nFILETYPE 2\nACCSCALINGFACTOR .e1\nFULLRANGE 1 2\n",
+      "w.cnf", start);
+  EXPECT_EQ(out.warnings,
+            "brelvik: warning: w.cnf:1: unknown key \"NOSUCHKEY\"; line ignored\n"
+            "brelvik: warning: w.cnf:2: key \"FILETYPE\" without a value (a key and its value are separated by "
+            "spaces); line ignored\n"
+            "brelvik: warning: w.cnf:3: key \"SEQNOINDEX\" has an empty value; 0 is used\n"
+            "brelvik: warning: w.cnf:4: key \"RESAMPLECOUNT\" has an empty value; 0 is used\n"
+            "brelvik: warning: w.cnf:5: value \"x\\\"\\\\\\x01\\x7f\" of key \"CUTOFFFREQUENCY\" is not a number; 0 is "
+            "used\n"
+            "brelvik: warning: w.cnf:8: unknown key \"\\tFILETYPE\"; line ignored\n"
+            "brelvik: warning: w.cnf:10: value \".e1\" of key \"ACCSCALINGFACTOR\" is not a number; 0 is used\n");
+  EXPECT_EQ(out.options.seqnoIndex, 0);
+  EXPECT_EQ(out.options.resampleCount, 0);
+  EXPECT_EQ(out.options.cutOffFrequency, 0);
+  EXPECT_EQ(out.options.accScalingFactorReal, 0.0f);
+  EXPECT_EQ(out.options.fullRange, 1);
+}
+
 TEST(ReferenceConfig, LogShapeFaults) {
   const char* bad[] = {
       "LoadConfigFile : other\n\n\nLoadConfigFile : Complete.\n\n",
@@ -181,12 +428,145 @@ TEST(ReferenceConfig, LogShapeFaults) {
       "LoadConfigFile : c\n\n  +FileType : x\n\nLoadConfigFile : Complete.\n\n",
       "LoadConfigFile : c\n\n  +AccScalingFactor : 0.70\n\nLoadConfigFile : Complete.\n\n",
       "LoadConfigFile : c\n\n +FileType : 1\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +Axes : 1\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +Axes : +x+Y+z\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +Axes : +x+y\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +FullRange : +x+y+z\n\nLoadConfigFile : Complete.\n\n",
   };
   for (const char* log : bad) EXPECT_NE(reference::CheckLogShape(log, "c"), "") << log;
   EXPECT_EQ(reference::CheckLogShape("LoadConfigFile : c\n\n  +AccScalingFactor : -inf\n  +FileType : -3\n\n"
                                      "LoadConfigFile : Complete.\n\n",
                                      "c"),
             "");
+}
+
+// The settings bytes: inputs of the first layout read as they always did.
+TEST(FuzzOptions, FirstLayoutReadsAsBefore) {
+  const uint8_t input[] = {0x01, 0x02, 0x02, 0x02, 0x82, 0x8a, 0x80, 0x83, 0x0f, 0x21, 0x03, 0xff, 0xff, 'x'};
+  fuzz::ByteReader bytes(input, sizeof input);
+  const ConversionOptions o = fuzz::OptionsFromBytes(&bytes);
+  EXPECT_EQ(bytes.used(), static_cast<size_t>(fuzz::kOptionBytes));
+  EXPECT_EQ(bytes.Rest().size(), 3u);
+  EXPECT_EQ(o.fileType, 2);
+  EXPECT_EQ(o.skipDataCount, 3);
+  EXPECT_EQ(o.seqnoIndex, 2);
+  EXPECT_EQ(o.resampleCount, 3);
+  EXPECT_EQ(o.accScalingFactor, 2);
+  EXPECT_EQ(o.gyroScalingFactor, 65536);
+  EXPECT_EQ(o.accScalingFactorReal, 0.7f);
+  EXPECT_EQ(o.gyroScalingFactorReal, 2.5f);
+  EXPECT_EQ(o.fallCounterOut, 0);
+  EXPECT_EQ(o.postureDiffOut, 0);
+  EXPECT_EQ(o.samplingFrequency, 0);
+  EXPECT_EQ(o.cutOffFrequency, -1);
+  EXPECT_EQ(o.fallStartThreshold, 100);
+  // The opt-in fields keep their defaults.
+  ConversionOptions defaults;
+  InitOptions(&defaults);
+  EXPECT_EQ(o.fullRange, defaults.fullRange);
+  EXPECT_EQ(o.attitudeFrequency, defaults.attitudeFrequency);
+  EXPECT_EQ(o.attitudeFrequencySet, defaults.attitudeFrequencySet);
+  EXPECT_EQ(o.skipLeadingBlanks, defaults.skipLeadingBlanks);
+  EXPECT_EQ(o.noLeadingColumn, defaults.noLeadingColumn);
+  EXPECT_EQ(o.txtRecordings, defaults.txtRecordings);
+  EXPECT_EQ(fuzz::AxesText(o.axes), "+x+y+z");
+  // An empty input is the defaults.
+  fuzz::ByteReader none(nullptr, 0);
+  EXPECT_TRUE(fuzz::SameOptions(fuzz::OptionsFromBytes(&none), defaults));
+}
+
+TEST(FuzzOptions, ExtensionBytesFollowWhenBitSevenIsSet) {
+  const uint8_t input[] = {0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x97, 0x02, 'x'};
+  fuzz::ByteReader bytes(input, sizeof input);
+  const ConversionOptions o = fuzz::OptionsFromBytes(&bytes);
+  EXPECT_EQ(bytes.used(), static_cast<size_t>(fuzz::kOptionBytes + fuzz::kExtensionBytes));
+  EXPECT_EQ(bytes.Rest(), "x");
+  EXPECT_EQ(o.fileType, 2);  // bits 0 to 2 as ever
+  EXPECT_EQ(o.fullRange, -1);
+  EXPECT_EQ(o.skipLeadingBlanks, -1);
+  EXPECT_EQ(o.noLeadingColumn, -1);
+  EXPECT_EQ(o.txtRecordings, 0);
+  EXPECT_EQ(o.attitudeFrequency, 0);
+  EXPECT_TRUE(o.attitudeFrequencySet);
+  EXPECT_EQ(fuzz::AxesText(o.axes), fuzz::AxesText(fuzz::Rotation(2)));
+  // Zero extension bytes are the defaults.
+  const uint8_t zeros[] = {0x80};
+  fuzz::ByteReader z(zeros, sizeof zeros);
+  ConversionOptions defaults;
+  InitOptions(&defaults);
+  EXPECT_TRUE(fuzz::SameOptions(fuzz::OptionsFromBytes(&z), defaults));
+  // The table of rates.
+  std::vector<int32_t> rates;
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t pick[] = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(i << 4)};
+    fuzz::ByteReader r(pick, sizeof pick);
+    const ConversionOptions p = fuzz::OptionsFromBytes(&r);
+    rates.push_back(p.attitudeFrequency);
+    EXPECT_EQ(p.attitudeFrequencySet, i != 0);
+  }
+  EXPECT_EQ(rates, (std::vector<int32_t>{50, 0, -1, 200, 2147483647, 1, 100, -2147483647 - 1}));
+}
+
+TEST(FuzzOptions, TheTwentyFourRotations) {
+  EXPECT_EQ(fuzz::AxesText(fuzz::Rotation(0)), "+x+y+z");
+  EXPECT_EQ(fuzz::AxesText(fuzz::Rotation(24)), "+x+y+z");
+  std::vector<std::string> seen;
+  ConversionOptions start;
+  InitOptions(&start);
+  for (int i = 0; i < 24; ++i) {
+    const std::string text = fuzz::AxesText(fuzz::Rotation(i));
+    for (const std::string& s : seen) EXPECT_NE(s, text);
+    seen.push_back(text);
+    // Each one a mounting that the configuration takes as it is.
+    const reference::ConfigOutcome out = reference::ExpectedConfig("AXES " + text + "\n", "r", start);
+    EXPECT_EQ(out.warnings, "") << text;
+    EXPECT_EQ(fuzz::AxesText(out.options.axes), text);
+  }
+}
+
+TEST(FuzzOptions, SameOptionsSeesEveryField) {
+  ConversionOptions a;
+  InitOptions(&a);
+  EXPECT_TRUE(fuzz::SameOptions(a, a));
+  std::vector<void (*)(ConversionOptions*)> changes = {
+      [](ConversionOptions* o) { o->fileType = 2; },
+      [](ConversionOptions* o) { o->seqnoIndex = 2; },
+      [](ConversionOptions* o) { o->resampleCount = 2; },
+      [](ConversionOptions* o) { o->accScalingFactor = 2; },
+      [](ConversionOptions* o) { o->gyroScalingFactor = 2; },
+      [](ConversionOptions* o) { o->accScalingFactorReal = -o->accScalingFactorReal; },
+      [](ConversionOptions* o) { o->gyroScalingFactorReal = 2; },
+      [](ConversionOptions* o) { o->skipDataCount = 2; },
+      [](ConversionOptions* o) { o->samplingFrequency = 2; },
+      [](ConversionOptions* o) { o->cutOffFrequency = 2; },
+      [](ConversionOptions* o) { o->fallStartThreshold = 2; },
+      [](ConversionOptions* o) { o->fallCounterOut = 2; },
+      [](ConversionOptions* o) { o->postureOut = 2; },
+      [](ConversionOptions* o) { o->rmsDiffOut = 2; },
+      [](ConversionOptions* o) { o->postureDiffOut = 2; },
+      [](ConversionOptions* o) { o->rollPitchCompensation = 2; },
+      [](ConversionOptions* o) { o->fullRange = 2; },
+      [](ConversionOptions* o) { o->attitudeFrequency = 2; },
+      [](ConversionOptions* o) { o->attitudeFrequencySet = true; },
+      [](ConversionOptions* o) { o->skipLeadingBlanks = 2; },
+      [](ConversionOptions* o) { o->noLeadingColumn = 2; },
+      [](ConversionOptions* o) { o->txtRecordings = 2; },
+      [](ConversionOptions* o) { o->axes.source[2] = 1; },
+      [](ConversionOptions* o) { o->axes.sign[0] = -1; },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    ConversionOptions b = a;
+    changes[i](&b);
+    EXPECT_FALSE(fuzz::SameOptions(a, b)) << "change " << i;
+  }
+  // Reals bit for bit: a NaN is itself, and -0 is not 0.
+  ConversionOptions n = a;
+  n.accScalingFactorReal = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(fuzz::SameOptions(n, n));
+  ConversionOptions z = a, minusZero = a;
+  z.gyroScalingFactorReal = 0.0f;
+  minusZero.gyroScalingFactorReal = -0.0f;
+  EXPECT_FALSE(fuzz::SameOptions(z, minusZero));
 }
 
 }  // namespace

@@ -28,12 +28,14 @@ struct FileInfo {
   uint64_t size = 0;
   uint64_t device = 0;  // with inode: the file's identity, however the path
   uint64_t inode = 0;   // is spelled (links followed)
+  bool standardStream = false;  // the program's own standard output or error
 };
 
 // One entry of a directory listing.
 struct DirectoryEntry {
-  std::string name;  // without the directory
-  bool isDirectory;  // a symbolic link to a directory counts as one
+  std::string name;   // without the directory
+  bool isDirectory;   // a symbolic link to a directory counts as one
+  std::string error;  // why the entry could not be examined, empty when it could
 };
 
 // A file open for reading, in binary mode: no byte is translated and none
@@ -78,7 +80,9 @@ class FileSystem {
   virtual bool ListDirectory(const std::string& dir, std::vector<DirectoryEntry>* entries,
                              std::string* error) = 0;
   // Starts writing the output at path.  Null with *error filled when it
-  // cannot be created.
+  // cannot be created.  An output that does not exist yet is put in place
+  // only if nothing appeared there meanwhile, and one that exists only if it
+  // is still the same file.
   virtual std::unique_ptr<OutputFile> Create(const std::string& path, std::string* error) = 0;
 };
 

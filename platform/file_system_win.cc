@@ -4,18 +4,31 @@
 // no byte is translated and a Ctrl-Z ends nothing.  Directories are listed
 // whole with FindFirstFileA / FindNextFileA on "<dir>\*"; only the long
 // names are reported (never the 8.3 short ones), and an entry that is a
-// symbolic link or junction is a directory when what it leads to is one.
+// symbolic link or junction is a directory when what it leads to is one (a
+// link whose target cannot be examined, for a reason other than its
+// absence, carries that reason).
 //
-// A feature file is written to a temporary file beside it and moved over it
-// with MoveFileExA(..., MOVEFILE_REPLACE_EXISTING) when complete.  Output is
-// text: every line feed is written as CR LF, as a Windows program's text
-// files have it.  A file's identity is its volume serial number and file
-// index from GetFileInformationByHandle, the same for every spelling of
-// its path and through links.  Devices such as NUL and CON, and pipes, are
-// written directly.  Paths longer than MAX_PATH - 1 characters are refused
-// with a message that says so.
+// A feature file is written to a temporary file beside it and moved into
+// place when complete, only if the output is still what it was when the
+// conversion began: one that did not exist is created by MoveFileExA
+// without MOVEFILE_REPLACE_EXISTING (a file that appeared meanwhile is left
+// as it is), one that existed is replaced only if it is still the same file.
+// A failure to make the temporary is a failure, the previous file untouched,
+// unless the folder allows no new file (access denied, write-protected):
+// then the output is written in place, and emptied when its conversion
+// fails or is interrupted.  Output is text: every line feed is written as
+// CR LF, as a Windows program's text files have it.  A file's identity is
+// its volume serial number and file index from GetFileInformationByHandle,
+// the same for every spelling of its path and through links.  Devices such
+// as NUL and CON, and pipes, are written directly, and so is a file that is
+// the program's own standard output or error (through a duplicate of that
+// handle, after what the program printed).  Paths longer than MAX_PATH - 1
+// characters are refused with a message that says so.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,25 +49,68 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The temporary file being written, for the console-event handler, which
-// runs on a thread of its own: the lock keeps the path from changing while
-// the handler removes the file.
-SRWLOCK g_temporaryLock = SRWLOCK_INIT;
-std::string* g_temporary = nullptr;
+// A temporary file: its path, and its identity, by which it is found where
+// it is now when its folder was moved or renamed during the conversion.
+struct Temporary {
+  std::string path;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+};
 
-void SetTemporary(std::string* path) {
-  AcquireSRWLockExclusive(&g_temporaryLock);
+// Removes the temporary file wherever it is now (defined below).
+void DeleteTemporary(const Temporary& temporary);
+
+// What the console-event handler cleans up: the temporary file being
+// written, or the handle of a regular file written in place with the line
+// to print once it is emptied.  The handler runs on a thread of its own:
+// the lock keeps these from changing while it works, and writes to a file
+// in place hold it shared, so that none follows the emptying.
+SRWLOCK g_cleanupLock = SRWLOCK_INIT;
+const Temporary* g_temporary = nullptr;
+HANDLE g_direct = INVALID_HANDLE_VALUE;
+const std::string* g_directMessage = nullptr;
+
+void SetTemporary(const Temporary* path) {
+  AcquireSRWLockExclusive(&g_cleanupLock);
   g_temporary = path;
-  ReleaseSRWLockExclusive(&g_temporaryLock);
+  ReleaseSRWLockExclusive(&g_cleanupLock);
 }
 
+void SetDirect(HANDLE handle, const std::string* message) {
+  AcquireSRWLockExclusive(&g_cleanupLock);
+  g_direct = handle;
+  g_directMessage = message;
+  ReleaseSRWLockExclusive(&g_cleanupLock);
+}
+
+// Cuts the file to nothing; false when the system refuses.
+bool Empty(HANDLE handle) {
+  LARGE_INTEGER start;
+  start.QuadPart = 0;
+  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
+// Every console event ends the program once the handlers have run: Ctrl-C,
+// Ctrl-Break, the console closed, the user logging off, the system shutting
+// down.  Each removes the temporary (or empties the file written in place)
+// first; the handler returns FALSE so that the next one, the system's, ends
+// the process as it would have.
 BOOL WINAPI OnConsoleEvent(DWORD) {
   // The lock is kept: the process ends right after the handler, and no
-  // other file may be started or moved into place meanwhile.
-  AcquireSRWLockExclusive(&g_temporaryLock);
-  if (g_temporary) DeleteFileA(g_temporary->c_str());
+  // other file may be started, written or moved into place meanwhile.
+  AcquireSRWLockExclusive(&g_cleanupLock);
+  if (g_temporary) DeleteTemporary(*g_temporary);
   g_temporary = nullptr;
-  return FALSE;  // the next handler, the system's, ends the process
+  if (g_direct != INVALID_HANDLE_VALUE && Empty(g_direct) && g_directMessage) {
+    const HANDLE stream = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (stream != nullptr && stream != INVALID_HANDLE_VALUE) {
+      WriteFile(stream, g_directMessage->data(), static_cast<DWORD>(g_directMessage->size()), &written, nullptr);
+    }
+  }
+  g_direct = INVALID_HANDLE_VALUE;
+  g_directMessage = nullptr;
+  return FALSE;
 }
 
 std::string TooLong(const std::string& path) {
@@ -96,7 +152,10 @@ struct Examined {
   uint64_t size = 0;
   uint64_t volume = 0;
   uint64_t index = 0;
+  uint64_t lastWrite = 0;  // in 100 ns units
 };
+
+uint64_t Combine(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
 // Fills *what; false with *error filled when the path cannot be examined.
 // A path at which nothing exists is no error.
@@ -132,10 +191,64 @@ bool Examine(const std::string& path, Examined* what, std::string* error) {
   }
   what->disk = true;
   what->attributes = info.dwFileAttributes;
-  what->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  what->size = Combine(info.nFileSizeHigh, info.nFileSizeLow);
   what->volume = info.dwVolumeSerialNumber;
-  what->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  what->index = Combine(info.nFileIndexHigh, info.nFileIndexLow);
+  what->lastWrite = Combine(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
   return true;
+}
+
+// The folders above the one that holds path, nearest first, as full paths,
+// the root of the drive excepted.
+std::vector<std::string> FoldersAbove(const std::string& path) {
+  std::vector<std::string> folders;
+  std::string folder(MAX_PATH, '\0');
+  const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(folder.size()), folder.data(), nullptr);
+  if (length == 0 || length >= folder.size()) return folders;
+  folder.resize(length);
+  const size_t root = RootLength(folder);
+  for (int level = 0;; ++level) {
+    folder.resize(folder.size() - BaseName(folder).size());
+    while (folder.size() > root && IsPathSeparator(folder.back())) folder.pop_back();
+    if (folder.size() <= root) return folders;
+    if (level > 0) folders.push_back(folder);  // level 0 is the folder that holds path
+  }
+}
+
+void DeleteTemporary(const Temporary& temporary) {
+  Examined at;
+  std::string ignored;
+  if (Examine(temporary.path, &at, &ignored) && at.exists && at.disk && at.volume == temporary.volume &&
+      at.index == temporary.index) {
+    DeleteFileA(temporary.path.c_str());
+    return;
+  }
+  // Not at its path: its folder was moved or renamed with the temporary in
+  // it.  Opened by its file ID, which takes a handle on a folder of the
+  // same volume, and removed where it is.  Wine looks an ID up by walking
+  // the tree below that folder, so the search starts from the nearest
+  // folder above the temporary's own that still opens, never from a
+  // drive's root.
+  for (const std::string& folder : FoldersAbove(temporary.path)) {
+    Handle hint(CreateFileA(folder.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                            nullptr));
+    if (!hint.valid()) continue;
+    FILE_ID_DESCRIPTOR id{};
+    id.dwSize = sizeof id;
+    id.Type = FileIdType;
+    id.FileId.QuadPart = static_cast<LONGLONG>(temporary.index);
+    Handle found(OpenFileById(hint.get(), &id, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, 0));
+    BY_HANDLE_FILE_INFORMATION info;
+    // Only the file it was: an ID names another file on another volume.
+    if (found.valid() && GetFileInformationByHandle(found.get(), &info) &&
+        info.dwVolumeSerialNumber == temporary.volume &&
+        Combine(info.nFileIndexHigh, info.nFileIndexLow) == temporary.index) {
+      FILE_DISPOSITION_INFO disposition;
+      disposition.DeleteFile = TRUE;
+      SetFileInformationByHandle(found.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    return;
+  }
 }
 
 bool WriteAll(HANDLE handle, const char* data, size_t size, std::string* error) {
@@ -167,32 +280,93 @@ bool WriteText(HANDLE handle, const char* data, size_t size, std::string* error)
   return WriteAll(handle, text.data(), text.size(), error);
 }
 
-// Written in place: a device, a pipe, or a file in a folder that allows no
-// temporary file.
+// Written in place: a device, a pipe, the program's own standard output or
+// error, or a file in a folder that allows no temporary file.  A regular
+// file written in place (regular) is left empty, never cut short, when its
+// conversion fails or is interrupted.
 class DirectFile : public OutputFile {
  public:
-  explicit DirectFile(HANDLE handle) : handle_(handle) {}
+  DirectFile(HANDLE handle, bool regular, const std::string& path) : handle_(handle), regular_(regular) {
+    if (regular_) {
+      message_ = "brelvik: " + path + ": interrupted; the file, written in place, is left empty\r\n";
+      SetDirect(handle_.get(), &message_);
+    }
+  }
   ~DirectFile() override { Discard(); }
   bool Write(const char* data, size_t size, std::string* error) override {
-    return WriteText(handle_.get(), data, size, error);
+    if (!regular_) return WriteText(handle_.get(), data, size, error);
+    AcquireSRWLockShared(&g_cleanupLock);
+    const bool written = WriteText(handle_.get(), data, size, error);
+    ReleaseSRWLockShared(&g_cleanupLock);
+    if (written) return true;
+    *error += "; the file, written in place, is left empty";  // by the Discard that follows
+    return false;
   }
   bool Commit(std::string* error) override {
+    Forget();
     if (!handle_.Close()) {
       *error = SystemMessage(GetLastError());
       return false;
     }
     return true;
   }
-  void Discard() override { handle_.Close(); }
+  void Discard() override {
+    if (!handle_.valid()) return;
+    if (regular_) Empty(handle_.get());
+    Forget();
+    handle_.Close();
+  }
 
  private:
+  void Forget() {
+    if (regular_) SetDirect(INVALID_HANDLE_VALUE, nullptr);
+  }
+
   Handle handle_;
+  bool regular_;
+  std::string message_;
 };
+
+// What was at the output's path when the conversion began, checked again
+// just before the temporary is put in its place.
+struct Previous {
+  bool exists = false;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+};
+
+// Puts temporary in place of target only if target is still what it was:
+// absent (then no file that appeared meanwhile is replaced), or the same
+// file.  False with *error filled otherwise.
+bool PutInPlace(const std::string& temporary, const std::string& target, const Previous& previous,
+                std::string* error) {
+  if (!previous.exists) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails if anything is there.
+    if (MoveFileExA(temporary.c_str(), target.c_str(), 0)) return true;
+    const DWORD code = GetLastError();
+    *error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+                 ? "cannot create " + target + ": a file appeared there during the conversion; left as it is"
+                 : "cannot create " + target + ": " + SystemMessage(code);
+    return false;
+  }
+  Examined now;
+  std::string reason;
+  if (!Examine(target, &now, &reason) || !now.exists || !now.disk || now.volume != previous.volume ||
+      now.index != previous.index) {
+    *error = "cannot replace " + target + ": it was replaced or removed during the conversion; left as it is";
+    return false;
+  }
+  if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    *error = "cannot replace " + target + ": " + SystemMessage(GetLastError());
+    return false;
+  }
+  return true;
+}
 
 class TemporaryFile : public OutputFile {
  public:
-  TemporaryFile(HANDLE handle, std::string temporary, std::string target)
-      : handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)) {
+  TemporaryFile(HANDLE handle, Temporary temporary, std::string target, Previous previous)
+      : handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)), previous_(previous) {
     SetTemporary(&temporary_);
   }
   ~TemporaryFile() override { Discard(); }
@@ -205,16 +379,16 @@ class TemporaryFile : public OutputFile {
       Remove();
       return false;
     }
-    AcquireSRWLockExclusive(&g_temporaryLock);
-    const bool moved = MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    const DWORD code = GetLastError();
+    // Under the lock: once the console-event handler has run, nothing is
+    // moved into place.
+    AcquireSRWLockExclusive(&g_cleanupLock);
+    const bool moved = PutInPlace(temporary_.path, target_, previous_, error);
     if (moved) {
       g_temporary = nullptr;
-      temporary_.clear();
+      temporary_.path.clear();
     }
-    ReleaseSRWLockExclusive(&g_temporaryLock);
+    ReleaseSRWLockExclusive(&g_cleanupLock);
     if (!moved) {
-      *error = "cannot replace " + target_ + ": " + SystemMessage(code);
       Remove();
       return false;
     }
@@ -227,15 +401,18 @@ class TemporaryFile : public OutputFile {
 
  private:
   void Remove() {
-    if (temporary_.empty()) return;
+    if (temporary_.path.empty()) return;
+    // Removed before it is forgotten: a console event in between removes
+    // it again, which is harmless.
+    DeleteTemporary(temporary_);
     SetTemporary(nullptr);
-    DeleteFileA(temporary_.c_str());
-    temporary_.clear();
+    temporary_.path.clear();
   }
 
   Handle handle_;
-  std::string temporary_;
+  Temporary temporary_;
   std::string target_;
+  Previous previous_;
 };
 
 // Six characters that differ from call to call and from process to process.
@@ -259,13 +436,16 @@ std::string UniqueTag() {
 // Creates a new temporary file beside target: ".<name>.brelvik-XXXXXX",
 // or ".brelvik-XXXXXX" when the longer name would pass the path limit.
 // Neither ends in ".csv" or ".bin", so a walk never takes a stale one for a
-// recording.  Invalid handle, with the error code, when none can be made.
+// recording.  Invalid handle, with the error code, when none can be made
+// (ERROR_FILENAME_EXCED_RANGE, with *temporary the name that would not fit,
+// when even the shorter name passes the limit).
 HANDLE CreateTemporary(const std::string& target, std::string* temporary, DWORD* code) {
   const std::string_view base = BaseName(target);
   const std::string folder = target.substr(0, target.size() - base.size());
   std::string prefix = folder + "." + std::string(base) + ".brelvik-";
   if (prefix.size() + 6 > kLongestPath) prefix = folder + ".brelvik-";
   if (prefix.size() + 6 > kLongestPath) {
+    *temporary = prefix + "XXXXXX";  // the name that would not fit
     *code = ERROR_FILENAME_EXCED_RANGE;
     return INVALID_HANDLE_VALUE;
   }
@@ -358,35 +538,92 @@ class HandleInput : public InputFile {
 };
 
 // Whether the symbolic link or junction at path leads to a directory.  A
-// link whose target is missing leads nowhere and is no directory.
-bool LeadsToDirectory(const std::string& path) {
-  if (path.size() > kLongestPath) return false;
+// link whose target is missing leads nowhere and is no directory; one whose
+// target cannot be examined for another reason (a loop of links, no
+// access, a path too long) is none either, and *error says why.
+bool LeadsToDirectory(const std::string& path, std::string* error) {
+  if (path.size() > kLongestPath) {
+    *error = TooLong(path);
+    return false;
+  }
   Handle handle(CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                             nullptr));
-  if (!handle.valid()) return false;
+  if (!handle.valid()) {
+    const DWORD code = GetLastError();
+    if (!IsNotFound(code)) *error = SystemMessage(code);
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  return GetFileInformationByHandle(handle.get(), &info) != 0 &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!GetFileInformationByHandle(handle.get(), &info)) {
+    *error = SystemMessage(GetLastError());
+    return false;
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Whether the entry that FindFirstFileA or FindNextFileA found in dir is a
-// directory.
-bool IsDirectory(const std::string& dir, const WIN32_FIND_DATAA& data) {
+// The entry that FindFirstFileA or FindNextFileA found in dir.
+DirectoryEntry EntryOf(const std::string& dir, const WIN32_FIND_DATAA& data) {
+  DirectoryEntry entry{data.cFileName, false, {}};
   const DWORD attributes = data.dwFileAttributes;
   // For a reparse point, dwReserved0 holds its tag.  Links (symbolic links
   // and junctions) are judged by what they lead to; every other kind (such
   // as a cloud-file placeholder) by its own directory bit.
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
-    return LeadsToDirectory(JoinPath(dir, data.cFileName));
+    entry.isDirectory = LeadsToDirectory(JoinPath(dir, entry.name), &entry.error);
+  } else {
+    entry.isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return entry;
 }
 
 // Whether a directory is at path (links followed).
 bool DirectoryExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the standard stream is the file on a volume that what describes.
+bool IsStream(HANDLE stream, const Examined& what) {
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE || GetFileType(stream) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(stream, &info)) {
+    return info.dwVolumeSerialNumber == what.volume && Combine(info.nFileIndexHigh, info.nFileIndexLow) == what.index;
+  }
+  // A handle that the system cannot tell the volume of (Wine's for a file
+  // that the parent opened, a handle without the right to read attributes):
+  // its file ID, and the volume when known, the size and the time of the
+  // last write when they can be read, must all agree.
+  FILE_ID_INFO id;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(stream, FileIdInfo, &id, sizeof id) ||
+      !GetFileInformationByHandleEx(stream, FileStandardInfo, &standard, sizeof standard)) {
+    return false;
+  }
+  uint64_t low = 0, high = 0;
+  static_assert(sizeof id.FileId.Identifier == 2 * sizeof low);
+  std::memcpy(&low, id.FileId.Identifier, sizeof low);
+  std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+  if (high != 0 || low != what.index) return false;
+  if (id.VolumeSerialNumber != 0 && static_cast<DWORD>(id.VolumeSerialNumber) != what.volume) return false;
+  if (static_cast<uint64_t>(standard.EndOfFile.QuadPart) != what.size) return false;
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(stream, FileBasicInfo, &basic, sizeof basic) &&
+      static_cast<uint64_t>(basic.LastWriteTime.QuadPart) != what.lastWrite) {
+    return false;
+  }
+  return true;
+}
+
+// STD_OUTPUT_HANDLE or STD_ERROR_HANDLE when the file on a volume that
+// what describes is the program's own standard output or error (one
+// redirected to a file), else 0.
+DWORD StandardStreamOf(const Examined& what) {
+  if (!what.exists || !what.disk || (what.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (IsStream(GetStdHandle(which), what)) return which;
+  }
+  return 0;
 }
 
 class WindowsFileSystem : public FileSystem {
@@ -401,6 +638,7 @@ class WindowsFileSystem : public FileSystem {
     info->size = what.size;
     info->device = what.volume;
     info->inode = what.index;
+    info->standardStream = StandardStreamOf(what) != 0;
     return true;
   }
 
@@ -469,7 +707,7 @@ class WindowsFileSystem : public FileSystem {
     }
     for (;;) {
       const std::string name = data.cFileName;
-      if (name != "." && name != "..") entries->push_back({name, IsDirectory(dir, data)});
+      if (name != "." && name != "..") entries->push_back(EntryOf(dir, data));
       if (!FindNextFileA(find, &data)) {
         const DWORD code = GetLastError();
         FindClose(find);
@@ -493,11 +731,24 @@ class WindowsFileSystem : public FileSystem {
         *error = SystemMessage(GetLastError());
         return nullptr;
       }
-      return std::make_unique<DirectFile>(handle);
+      return std::make_unique<DirectFile>(handle, false, path);
     }
     if (what.exists && (what.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       *error = "it is a directory";
       return nullptr;
+    }
+    if (const DWORD stream = StandardStreamOf(what)) {
+      // The program's own standard output or error, redirected to a file:
+      // written on after what the program printed, through a duplicate of
+      // that handle, never replaced.
+      std::fflush(nullptr);
+      HANDLE duplicate = INVALID_HANDLE_VALUE;
+      if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(stream), GetCurrentProcess(), &duplicate, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+        *error = SystemMessage(GetLastError());
+        return nullptr;
+      }
+      return std::make_unique<DirectFile>(duplicate, false, path);
     }
     if (what.exists && (what.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       *error = "the file is read-only";
@@ -513,20 +764,37 @@ class WindowsFileSystem : public FileSystem {
         return nullptr;
       }
     }
-    std::string temporary;
+    Previous previous;
+    previous.exists = what.exists;
+    previous.volume = what.volume;
+    previous.index = what.index;
+    Temporary temporary;
     DWORD code = 0;
-    const HANDLE handle = CreateTemporary(target, &temporary, &code);
-    if (handle != INVALID_HANDLE_VALUE) return std::make_unique<TemporaryFile>(handle, temporary, target);
-    // No temporary file here (a folder that allows no new files, or a name
-    // at the length limit): write in place, as creating the file directly
-    // would.
+    const HANDLE handle = CreateTemporary(target, &temporary.path, &code);
+    if (handle != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (GetFileInformationByHandle(handle, &info)) {
+        temporary.volume = info.dwVolumeSerialNumber;
+        temporary.index = Combine(info.nFileIndexHigh, info.nFileIndexLow);
+      }
+      return std::make_unique<TemporaryFile>(handle, std::move(temporary), target, previous);
+    }
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_WRITE_PROTECT) {
+      // A full disk, too many open files, a name past the limit: a
+      // failure, and the previous file stays as it is.
+      *error = "cannot make a temporary file beside it: " +
+               (code == ERROR_FILENAME_EXCED_RANGE ? TooLong(temporary.path) : SystemMessage(code));
+      return nullptr;
+    }
+    // The folder allows no new file: write in place, as creating the file
+    // directly would, when the file itself may be written.
     const HANDLE direct = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (direct == INVALID_HANDLE_VALUE) {
       *error = SystemMessage(GetLastError());
       return nullptr;
     }
-    return std::make_unique<DirectFile>(direct);
+    return std::make_unique<DirectFile>(direct, true, path);
   }
 };
 

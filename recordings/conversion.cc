@@ -23,12 +23,13 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
 }
 
 int Convert(SampleSource* source, const std::string& inputName, const std::string* outputName,
-            ConversionOptions* options, std::string* error) {
+            ConversionOptions* options, std::string* error, NameUse use) {
   const std::string output = outputName ? *outputName : DefaultOutputName(inputName);
   std::printf("%s -> %s\n", inputName.c_str(), output.c_str());
 
   SampleProcessor processor;
-  if (OpenProcessor(&processor, options, output, error, &inputName) != 0) return -1;
+  if (OpenProcessor(&processor, options, output, error, &inputName, use == NameUse::kInWalk) != 0) return -1;
+  processor.wideValues = source->wideValues();
   if (!source->Pump(&processor, error)) {
     AbandonProcessor(&processor);
     return -1;
@@ -39,8 +40,8 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
 }
 
 int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
-                     ConversionOptions* options, std::string* error) {
+                     ConversionOptions* options, std::string* error, NameUse use) {
   std::unique_ptr<SampleSource> source = OpenSampleSource(kind, inputName, *options, error);
   if (!source) return -1;
-  return Convert(source.get(), inputName, outputName, options, error);
+  return Convert(source.get(), inputName, outputName, options, error, use);
 }

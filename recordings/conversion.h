@@ -22,6 +22,8 @@ class SampleSource {
   // Warns on standard error about what the conversion passed over; called
   // once the feature file is complete.
   virtual void WarnAboutSkipped(const std::string& inputName) const = 0;
+  // Whether its values may use 32 bits rather than 16.
+  virtual bool wideValues() const { return false; }
 };
 
 // Opens inputName as a recording of the given kind (a text recording or a
@@ -35,11 +37,13 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
 // progress line "<input> -> <output>" first.  Returns 0 when the whole input
 // was converted, -1 with *error filled when the feature file cannot be
 // created or written or the input cannot be read (no feature file stays).
+// In a walk (use kInWalk) an existing output that is not a regular file is
+// refused rather than written.
 int Convert(SampleSource* source, const std::string& inputName, const std::string* outputName,
-            ConversionOptions* options, std::string* error);
+            ConversionOptions* options, std::string* error, NameUse use = NameUse::kNamed);
 
-// OpenSampleSource, then Convert.
+// OpenSampleSource, then Convert.  In a walk only regular files are read.
 int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
-                     ConversionOptions* options, std::string* error);
+                     ConversionOptions* options, std::string* error, NameUse use = NameUse::kNamed);
 
 #endif  // BRELVIK_RECORDINGS_CONVERSION_H_

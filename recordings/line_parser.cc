@@ -5,8 +5,10 @@
 
 LineParser::LineParser(const ConversionOptions& options, bool realValues)
     : real_(realValues),
-      leading_(options.skipDataCount < 1 ? 1 : options.skipDataCount),
-      seqnoField_(options.seqnoIndex >= 1 && options.seqnoIndex <= leading_ ? options.seqnoIndex : 0),
+      fullRange_(options.fullRange != 0),
+      counted_(options.noLeadingColumn != 0),
+      leading_(counted_ ? 0 : options.skipDataCount < 1 ? 1 : options.skipDataCount),
+      seqnoField_(!counted_ && options.seqnoIndex >= 1 && options.seqnoIndex <= leading_ ? options.seqnoIndex : 0),
       valueEnd_(leading_ + 6),
       accFactor_(options.accScalingFactor),
       gyroFactor_(options.gyroScalingFactor),
@@ -46,31 +48,46 @@ void LineParser::FinishField() {
   }
   if (role_ != kValue) return;
   const int index = static_cast<int>(field_ - leading_ - 1);
-  const bool acc = index < 3;
   if (real_) {
-    int16_t stored;
-    bool inRange;
-    // The product in double, truncated toward zero to 32 bits, then cut.
-    double product = realValue_.Value() * (acc ? accFactorReal_ : gyroFactorReal_);
-    if (product > -2147483649.0 && product < 2147483648.0) {
-      int32_t whole = static_cast<int32_t>(product);
-      stored = numbers::Low16(static_cast<uint32_t>(whole));
-      inRange = whole >= -32768 && whole <= 32767;
-    } else {
-      stored = 0;
-      inRange = false;
-    }
-    values_[index] = stored;
-    if (!inRange) ++lineOutOfRange_;
+    StoreReal(index, realValue_.Value());
   } else {
-    StoreInteger(index, integer_.Value());
+    if (fullRange_) {
+      StoreInteger<true>(index, integer_.Value());
+    } else {
+      StoreInteger<false>(index, integer_.Value());
+    }
   }
 }
 
+inline void LineParser::StoreReal(int index, double value) {
+  int32_t stored;
+  bool inRange;
+  // The product in double, truncated toward zero to 32 bits, then cut
+  // (unless kept at full range).  Outside 32 bits, or not a number: 0.
+  const double product = value * (index < 3 ? accFactorReal_ : gyroFactorReal_);
+  if (product > -2147483649.0 && product < 2147483648.0) {
+    const int32_t whole = static_cast<int32_t>(product);
+    stored = fullRange_ ? whole : numbers::Low16(static_cast<uint32_t>(whole));
+    inRange = fullRange_ || (whole >= -32768 && whole <= 32767);
+  } else {
+    stored = 0;
+    inRange = fullRange_;
+  }
+  values_[index] = stored;
+  if (!inRange) ++lineOutOfRange_;
+}
+
+template <bool fullRange>
 inline void LineParser::StoreInteger(int index, int32_t value) {
+  const int32_t factor = index < 3 ? accFactor_ : gyroFactor_;
+  if constexpr (fullRange) {
+    // The exact product, saturated to 32 bits.
+    const int64_t product = int64_t{value} * factor;
+    values_[index] = product > INT32_MAX ? INT32_MAX : product < INT32_MIN ? INT32_MIN : static_cast<int32_t>(product);
+    return;
+  }
   // Cut to 16 bits, multiply modulo 2^32, cut again.
   const int16_t cut = numbers::Low16(static_cast<uint32_t>(value));
-  const int32_t factor = index < 3 ? accFactor_ : gyroFactor_;
   const uint32_t product = static_cast<uint32_t>(int32_t{cut}) * static_cast<uint32_t>(factor);
   const int16_t stored = numbers::Low16(product);
   values_[index] = stored;
@@ -105,7 +122,33 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
 
 }  // namespace
 
+bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample) {
+  // As ParseIntegerLineInMemory, with the real conversion for the values.
+  BeginLine();
+  const char* const last = end - 1;
+  int64_t field = 0;
+  for (;;) {
+    while (*p == ',') ++p;
+    ++field;
+    if (field == seqnoField_) {
+      seqno_ = ConvertInteger(p, last);
+    } else if (field > leading_) {
+      StoreReal(static_cast<int>(field - leading_ - 1), numbers::ConvertRealInMemory(p, last, &realValue_));
+      if (field == valueEnd_) break;
+    }
+    while (*p != ',' && *p != '\n') ++p;
+    if (*p == '\n') break;
+  }
+  field_ = field;
+  return EndLine(sample);
+}
+
 bool LineParser::ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample) {
+  return fullRange_ ? ParseIntegerLine<true>(p, end, sample) : ParseIntegerLine<false>(p, end, sample);
+}
+
+template <bool fullRange>
+bool LineParser::ParseIntegerLine(const char* p, const char* end, SensorSample* sample) {
   // One pass over the line: the same fields and conversions as Feed, without
   // the state kept for lines that arrive in pieces.  The line's only line
   // feed, its last character, ends every loop.
@@ -120,7 +163,7 @@ bool LineParser::ParseIntegerLineInMemory(const char* p, const char* end, Sensor
       if (field == seqnoField_) {
         seqno_ = value;
       } else {
-        StoreInteger(static_cast<int>(field - leading_ - 1), value);
+        StoreInteger<fullRange>(static_cast<int>(field - leading_ - 1), value);
         if (field == valueEnd_) break;
       }
     }
@@ -168,7 +211,8 @@ bool LineParser::EndLine(SensorSample* sample) {
   if (inField_) FinishField();
   if (field_ < valueEnd_) return false;
   outOfRange_ += lineOutOfRange_;
-  sample->seqno = numbers::Low16(static_cast<uint32_t>(seqno_));
+  sample->seqno = numbers::Low16(counted_ ? samples_ : static_cast<uint32_t>(seqno_));
+  ++samples_;
   sample->accX = values_[0];
   sample->accY = values_[1];
   sample->accZ = values_[2];
@@ -181,8 +225,8 @@ bool LineParser::EndLine(SensorSample* sample) {
 static int ParseWholeLine(const ConversionOptions& options, bool real, std::string_view line,
                           SensorSample* sample) {
   LineParser parser(options, real);
-  if (!real && !line.empty() && line.find('\n') == line.size() - 1) {
-    return parser.ParseIntegerLineInMemory(line.data(), line.data() + line.size(), sample) ? 0 : -1;
+  if (!line.empty() && line.find('\n') == line.size() - 1) {
+    return parser.ParseLineInMemory(line.data(), line.data() + line.size(), sample) ? 0 : -1;
   }
   parser.BeginLine();
   parser.Feed(line.data(), line.data() + line.size());

@@ -4,7 +4,10 @@
 // separator, and the line feed that ends a line belongs to its last field.
 // The first L fields (L = skipDataCount, at least 1) are leading columns, one
 // of which may hold the sequence number; the next six are acceleration x, y,
-// z and angular rate x, y, z.  Later fields are not read.
+// z and angular rate x, y, z.  Later fields are not read.  Without a leading
+// column (NOLEADINGCOLUMN) the six values are the first six fields and the
+// sequence number counts the samples.  Values are cut to 16 bits, or kept
+// at 32 (FULLRANGE).
 //
 // The parser is fed the line in pieces, so a line of any length is handled
 // with bounded memory: only the fields it needs are converted, and it says
@@ -36,9 +39,16 @@ class LineParser {
   // result as BeginLine, Feed and EndLine.  The line's last character, and
   // its only line feed, must be the LF that ends it.
   bool ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample);
+  // The real form of the same: the same result as BeginLine, Feed and
+  // EndLine.
+  bool ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample);
+  // Either, as the parser's form says.
+  bool ParseLineInMemory(const char* p, const char* end, SensorSample* sample) {
+    return real_ ? ParseRealLineInMemory(p, end, sample) : ParseIntegerLineInMemory(p, end, sample);
+  }
 
   // Sensor values of the finished lines that lay outside -32768..32767
-  // before they were cut to 16 bits.
+  // before they were cut to 16 bits (none at full range).
   int64_t valuesOutOfRange() const { return outOfRange_; }
   // Number of fields a data line needs.
   int64_t fieldsNeeded() const { return valueEnd_; }
@@ -47,10 +57,17 @@ class LineParser {
   enum Role : uint8_t { kIgnored, kSeqno, kValue, kBeyond };
   void StartField();
   void FinishField();
+  template <bool fullRange>
   void StoreInteger(int index, int32_t value);
+  template <bool fullRange>
+  bool ParseIntegerLine(const char* p, const char* end, SensorSample* sample);
+  void StoreReal(int index, double value);
   Role RoleOf(int64_t field) const;
 
   bool real_;
+  bool fullRange_;      // values kept at 32 bits
+  bool counted_;        // no leading column: the sequence number counts samples
+  uint32_t samples_ = 0;  // samples finished so far
   int64_t leading_;     // L
   int64_t seqnoField_;  // 1-based field of the sequence number, or 0
   int64_t valueEnd_;    // L + 6: the last field that is read
@@ -64,7 +81,7 @@ class LineParser {
   numbers::IntegerField integer_;
   numbers::RealField realValue_;
   int32_t seqno_ = 0;
-  int16_t values_[6] = {};
+  int32_t values_[6] = {};
   int64_t outOfRange_ = 0;
   int lineOutOfRange_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ ConversionOptions Defaults() {
 }
 
 struct Expect {
-  int16_t seqno, ax, ay, az, gx, gy, gz;
+  int16_t seqno;
+  int32_t ax, ay, az, gx, gy, gz;
 };
 
 void ExpectSample(const SensorSample& s, const Expect& e, const std::string& what) {
@@ -103,6 +105,89 @@ TEST(ParseRealLine, TruncatesScalesAndChecksTheRange) {
   }
 }
 
+TEST(FullRange, KeepsValuesAtThirtyTwoBits) {
+  struct FullCase {
+    const char* name;
+    bool real;
+    int32_t accFactor, gyroFactor;
+    float accFactorReal, gyroFactorReal;
+    const char* line;
+    Expect expect;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const FullCase cases[] = {
+      {"no cut", false, 1, 1, 1, 1, "0,40000,70000,-40000,0,0,0\n", {0, 40000, 70000, -40000, 0, 0, 0}},
+      {"exact product", false, 32, 4, 1, 1, "0,-3532,4096,1,-8000,32767,0\n",
+       {0, -113024, 131072, 32, -32000, 131068, 0}},
+      {"product saturates", false, 2, -2, 1, 1, "0,2000000000,-2000000000,1,2000000000,-2000000000,0\n",
+       {0, INT32_MAX, INT32_MIN, 2, INT32_MIN, INT32_MAX, 0}},
+      {"field saturates first", false, 1, 1, 1, 1, "0,99999999999,-99999999999,2147483648,0,0,0\n",
+       {0, INT32_MAX, INT32_MIN, INT32_MAX, 0, 0, 0}},
+      {"seqno keeps its 16-bit rule", false, 1, 1, 1, 1, "70000,1,2,3,4,5,6\n", {4464, 1, 2, 3, 4, 5, 6}},
+      {"real: no cut", true, 1, 1, 8192.0f, 65.536f, "1,13.8,-4.5,1,2000,-2000,0\n",
+       {0, 113049, -36864, 8192, 131072, -131072, 0}},
+      {"real: beyond 32 bits stores 0", true, 1, 1, 1.0f, 1.0f,
+       "1,1e10,-1e10,2147483647.9,-2147483648.9,-2147483649,0\n", {0, 0, 0, INT32_MAX, INT32_MIN, 0, 0}},
+      {"real: not a number stores 0", true, 1, 1, inf, 0.0f, "1,0,1,-1,1,0,-1\n", {0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const FullCase& c : cases) {
+    ConversionOptions o = Defaults();
+    o.fullRange = 1;
+    o.seqnoIndex = 1;
+    o.fileType = c.real ? 2 : 1;
+    o.accScalingFactor = c.accFactor;
+    o.gyroScalingFactor = c.gyroFactor;
+    o.accScalingFactorReal = c.accFactorReal;
+    o.gyroScalingFactorReal = c.gyroFactorReal;
+    if (c.real) o.seqnoIndex = 0;
+    SensorSample s{};
+    ASSERT_EQ(c.real ? ParseRealLine(o, c.line, &s) : ParseIntegerLine(o, c.line, &s), 0) << c.name;
+    ExpectSample(s, c.expect, c.name);
+    // Nothing is counted as cut, in either parse.
+    LineParser parser(o, c.real);
+    const std::string line = c.line;
+    parser.BeginLine();
+    parser.Feed(line.data(), line.data() + line.size());
+    ASSERT_TRUE(parser.EndLine(&s));
+    ExpectSample(s, c.expect, std::string(c.name) + " in pieces");
+    EXPECT_EQ(parser.valuesOutOfRange(), 0) << c.name;
+  }
+}
+
+TEST(NoLeadingColumn, ValuesFromTheFirstFieldAndCountedSequenceNumbers) {
+  ConversionOptions o = Defaults();
+  o.noLeadingColumn = 1;
+  o.skipDataCount = 3;  // does not apply
+  o.seqnoIndex = 1;     // nor does this
+  o.fullRange = 1;
+  o.accScalingFactor = 32;
+  o.gyroScalingFactor = 4;
+  LineParser parser(o, false);
+  EXPECT_EQ(parser.fieldsNeeded(), 6);
+  // The dataset layout: padded fields, three more columns, ';' before CR LF
+  // (the reader has turned CR LF into LF by now).
+  const std::string lines[] = {
+      "  -9,-257, -25,  84, 247,  27,-120,-987,  63;\n",
+      "   1,   2,   3;\n",  // too short: no sample, and not counted
+      "   0,-256,   0,   0,   0,   0,   0,   0,   0;\n",
+  };
+  const Expect want[] = {{0, -288, -8224, -800, 336, 988, 108}, {}, {1, 0, -8192, 0, 0, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    SensorSample s{};
+    const bool complete = parser.ParseIntegerLineInMemory(lines[i].data(), lines[i].data() + lines[i].size(), &s);
+    EXPECT_EQ(complete, i != 1) << lines[i];
+    if (complete) ExpectSample(s, want[i], lines[i]);
+  }
+  // The sequence number wraps like a data set's record index.
+  LineParser counter(o, false);
+  SensorSample s{};
+  const std::string line = "1,2,3,4,5,6\n";
+  for (int i = 0; i <= 32768; ++i) {
+    ASSERT_TRUE(counter.ParseIntegerLineInMemory(line.data(), line.data() + line.size(), &s));
+  }
+  EXPECT_EQ(s.seqno, -32768);
+}
+
 TEST(ParseRealLine, SequenceNumberIsAnInteger) {
   ConversionOptions o = Defaults();
   o.seqnoIndex = 1;
@@ -186,6 +271,49 @@ TEST(LineParser, CountsValuesCutTo16Bits) {
     SensorSample s{};
     ASSERT_TRUE(parser.EndLine(&s));
     EXPECT_EQ(parser.valuesOutOfRange(), c.count) << c.line;
+  }
+}
+
+// The one-pass real parse against the piece-by-piece one on random lines:
+// short and long mantissas, exponents near and far, signs, blanks, junk
+// after a number, empty fields and fields that are no number.
+TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
+  std::mt19937_64 random(7);
+  const char* const odd[] = {"", "-", "+", ".", "-.", ".e5", "1e", "1e+", "2.5e-", "inf", "nan", "0x1A",
+                             "1.5x", " \t7", "1e400", "-1e-400", "9007199254740993", "4.9e-324",
+                             "123456789012345678901234567890", "0.000000000000000000000000001",
+                             "1.000000000000000000000000000000000001"};
+  auto field = [&]() -> std::string {
+    if (random() % 5 == 0) return odd[random() % std::size(odd)];
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int n = 1 + static_cast<int>(random() % 20);
+    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + random() % 10);
+    if (random() % 2) text.insert(text.size() - random() % static_cast<uint64_t>(n), ".");
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 80) - 40);
+    return text;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    ConversionOptions o = Defaults();
+    o.fileType = 2;
+    o.fullRange = static_cast<int32_t>(random() % 2);
+    o.accScalingFactorReal = random() % 2 ? 8192.0f : 1.0f;
+    o.gyroScalingFactorReal = random() % 2 ? 65.536f : 1.0f;
+    o.seqnoIndex = static_cast<int32_t>(random() % 2);
+    std::string line = field();
+    const int fields = 4 + static_cast<int>(random() % 6);
+    for (int k = 0; k < fields; ++k) line += (random() % 9 == 0 ? ",," : ",") + field();
+    line += "\n";
+    LineParser whole(o, true), pieces(o, true);
+    SensorSample a{}, b{};
+    const bool wholeDone = whole.ParseRealLineInMemory(line.data(), line.data() + line.size(), &a);
+    pieces.BeginLine();
+    pieces.Feed(line.data(), line.data() + line.size());
+    const bool piecesDone = pieces.EndLine(&b);
+    ASSERT_EQ(wholeDone, piecesDone) << line;
+    if (!wholeDone) continue;
+    ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
+    ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
+    if (HasFailure()) break;
   }
 }
 

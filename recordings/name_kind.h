@@ -8,7 +8,7 @@
 #include "driver/options.h"
 
 enum class NameKind {
-  kTextRecording,  // ends in ".csv"
+  kTextRecording,  // ends in ".csv", or in ".txt" under TXTRECORDINGS
   kDataSet,        // ends in ".bin", or named under FILETYPE 4
   kFeatureFile,    // ends in "_JUX.csv": never an input
   kOther,          // not a recording
@@ -22,7 +22,8 @@ enum class NameUse {
 
 // The kind of name, compared case-sensitively.  Under FILETYPE 4 a named
 // file that is neither a text recording nor a feature file is read as a
-// data set; a walk takes ".bin" names only.
+// data set; a walk takes ".bin" names only.  Under TXTRECORDINGS a ".txt"
+// name is a text recording, named or in a walk.
 NameKind KindOfName(std::string_view name, const ConversionOptions& options, NameUse use);
 
 #endif  // BRELVIK_RECORDINGS_NAME_KIND_H_

@@ -108,10 +108,33 @@ bool RealField::Feed(const char* p, const char* end) {
   return state_ == kDone;
 }
 
+namespace {
+
+}  // namespace
+
 double RealField::Value() const {
   if (!haveMantissa_ || digitCount_ == 0) return negative_ && haveMantissa_ ? -0.0 : 0.0;
   bool expIncomplete = state_ == kExpMark || state_ == kExpSign;
   int64_t exp10 = pointExponent_ + (expIncomplete ? 0 : (expNegative_ ? -exponent_ : exponent_));
+  if (!sticky_) {
+    // The value is DIGITS x 10^(exp10 - count).  When DIGITS, without its
+    // trailing zeros, is an integer below 2^53 and the power of ten is one
+    // that a double holds exactly, both are exact doubles and one multiply
+    // or divide rounds their product or quotient correctly: the result is
+    // the correctly rounded value itself.
+    int count = digitCount_;
+    while (count > 1 && digits_[count - 1] == '0') --count;
+    const int64_t scale = exp10 - count;
+    uint64_t mantissa = 0;
+    if (count <= 16 && scale >= -22 && scale <= 22) {
+      for (int i = 0; i < count; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(digits_[i] - '0');
+    }
+    if (mantissa != 0 && mantissa < (uint64_t{1} << 53)) {
+      const double m = static_cast<double>(mantissa);
+      const double value = scale >= 0 ? m * kExactPowersOfTen[scale] : m / kExactPowersOfTen[-scale];
+      return negative_ ? -value : value;
+    }
+  }
   // "0.DIGITS[1]e<exp10>": the sticky 1 stands for the dropped non-zero digits.
   char text[kMaxDigits + 40];
   char* out = text;

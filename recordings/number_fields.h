@@ -85,6 +85,11 @@ class IntegerField {
   int64_t magnitude_ = 0;
 };
 
+// The powers of ten that a double holds exactly.
+inline constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 class RealField {
  public:
   void Reset();
@@ -115,10 +120,95 @@ class RealField {
 int32_t ParseInteger(std::string_view text, bool* hasNumber = nullptr);
 double ParseReal(std::string_view text, bool* hasNumber = nullptr);
 
+// The real conversion of the field at p, in a line held whole in memory
+// whose line feed, at last, stops every loop; p is advanced to where the
+// number stops.  The common short fields take one pass: at most 16
+// significant digits (below 2^53) and a power of ten up to 10^22 give the
+// correctly rounded value with one multiply or divide.  Anything else is
+// handed to the exact conversion, *field, over the same characters.  The
+// value is the one RealField gives.
+inline double ConvertRealInMemory(const char*& p, const char* last, RealField* field);
+
 // A double narrowed to float with IEEE round-to-nearest; values beyond the
 // float range become +-infinity (from halfway past the largest float on)
 // without undefined behaviour.
 float NarrowToFloat(double value);
+
+inline double ConvertRealInMemory(const char*& p, const char* last, RealField* field) {
+  const char* const start = p;  // the exact conversion reads from here
+  while (p < last && IsSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  // The digits, accumulated as they come (more than 19 significant ones
+  // wrap the sum, and then the count sends the field to the exact path).
+  const char* const digitsStart = p;
+  while (*p == '0') ++p;
+  const char* significantStart = p;
+  uint64_t mantissa = 0;
+  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
+    mantissa = mantissa * 10 + d;
+  }
+  int64_t significant = p - significantStart;
+  int64_t exp10 = 0;
+  bool digits = p > digitsStart;
+  if (*p == '.') {
+    ++p;
+    const char* const fraction = p;
+    if (significant == 0) {
+      while (*p == '0') ++p;
+      significantStart = p;
+    }
+    const char* const taken = p;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
+      mantissa = mantissa * 10 + d;
+    }
+    significant += p - taken;
+    exp10 = -(p - fraction);
+    digits = digits || p > fraction;
+  }
+  if (!digits) return 0.0;  // no number: "", "-", ".", "inf"
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    bool expNegative = false;
+    if (*q == '+' || *q == '-') {
+      expNegative = *q == '-';
+      ++q;
+    }
+    if (static_cast<unsigned char>(*q - '0') < 10) {
+      int64_t exponent = 0;
+      for (; static_cast<unsigned char>(*q - '0') < 10; ++q) {
+        if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+      }
+      exp10 += expNegative ? -exponent : exponent;
+      p = q;
+    }
+  }
+  if (significant == 0) return negative ? -0.0 : 0.0;
+  if (significant <= 16 && mantissa < (uint64_t{1} << 53)) {
+    // An exponent just out of reach may be brought into it exactly: by
+    // trailing zeros of a small one, by a larger whole mantissa for a
+    // large one.
+    while (exp10 < -22 && mantissa % 10 == 0) {
+      mantissa /= 10;
+      ++exp10;
+    }
+    while (exp10 > 22 && mantissa * 10 < (uint64_t{1} << 53)) {
+      mantissa *= 10;
+      --exp10;
+    }
+    if (exp10 >= -22 && exp10 <= 22) {
+      const double m = static_cast<double>(mantissa);
+      const double value = exp10 >= 0 ? m * kExactPowersOfTen[exp10] : m / kExactPowersOfTen[-exp10];
+      return negative ? -value : value;
+    }
+  }
+  field->Reset();
+  field->Feed(start, p);
+  return field->Value();
+}
 
 }  // namespace numbers
 

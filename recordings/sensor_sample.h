@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+// The six values lie in -32768..32767, except for text recordings read at
+// full range, whose values may take all of 32 bits.
 struct SensorSample {
   int16_t seqno;
-  int16_t accX, accY, accZ;     // 8192 counts per g
-  int16_t gyroX, gyroY, gyroZ;  // 65.536 counts per degree per second
+  int32_t accX, accY, accZ;     // 8192 counts per g
+  int32_t gyroX, gyroY, gyroZ;  // 65.536 counts per degree per second
 };
 
 #endif  // BRELVIK_RECORDINGS_SENSOR_SAMPLE_H_

@@ -22,12 +22,14 @@ constexpr size_t kBlockSize = 1 << 18;
 struct LineCounts {
   int64_t dataLines = 0;
   int64_t shortLines = 0;
+  int64_t lines = 0;          // line feeds read so far: the current line is lines + 1
+  int64_t firstWrapLine = 0;  // the line of the first value cut to 16 bits, 0 while none
 };
 
 // Reads the whole input.  Returns false with *error filled on a read error.
-// The integer form's one-pass parse is chosen at compile time, out of the
-// per-line loop.
-template <bool fastIntegers>
+// The form of the values (real or integer) and the passing over of leading
+// blanks are chosen at compile time, out of the per-line loop.
+template <bool real, bool skipBlanks>
 bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* processor, LineCounts* counts,
                std::string* error) {
   enum State { kLineStart, kData, kDataSkipRest, kSkip };
@@ -37,9 +39,13 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
   static const char kCR = '\r';
   static const char kLF = '\n';
 
+  auto noteWrap = [&]() {
+    if (counts->firstWrapLine == 0 && parser->valuesOutOfRange() != 0) counts->firstWrapLine = counts->lines + 1;
+  };
   auto endLine = [&]() {
     ++counts->dataLines;
     if (parser->EndLine(&sample)) {
+      noteWrap();
       ProcessSample(processor, &sample);
     } else {
       ++counts->shortLines;
@@ -59,9 +65,13 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
     while (p < end) {
       char* nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       if (state == kLineStart) {
+        if constexpr (skipBlanks) {
+          while (p < end && (*p == ' ' || *p == '\t')) ++p;
+          if (p == end) break;  // the line goes on in the next block
+        }
         const char c = *p;
         if (numbers::IsDigit(c) || c == '-') {
-          if (nl && fastIntegers) {
+          if (nl) {
             // The whole line is in the block: parse it in one pass, its
             // CR LF turned into LF in place.
             const char* lineEnd = nl + 1;
@@ -70,11 +80,15 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
               lineEnd = nl;
             }
             ++counts->dataLines;
-            if (parser->ParseIntegerLineInMemory(p, lineEnd, &sample)) {
+            const bool complete = real ? parser->ParseRealLineInMemory(p, lineEnd, &sample)
+                                       : parser->ParseIntegerLineInMemory(p, lineEnd, &sample);
+            if (complete) {
+              noteWrap();
               ProcessSample(processor, &sample);
             } else {
               ++counts->shortLines;
             }
+            ++counts->lines;
             p = nl + 1;
             continue;
           }
@@ -86,6 +100,7 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
       }
       if (state == kSkip) {
         if (!nl) break;
+        ++counts->lines;
         p = nl + 1;
         state = kLineStart;
         continue;
@@ -104,6 +119,7 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
           feed(p, nl + 1);
         }
         endLine();
+        ++counts->lines;
         p = nl + 1;
         state = kLineStart;
       } else {
@@ -124,17 +140,25 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
 class TextSource : public SampleSource {
  public:
   TextSource(std::unique_ptr<platform::InputFile> in, const ConversionOptions& options)
-      : in_(std::move(in)), parser_(options, options.fileType == 2), fastIntegers_(options.fileType != 2) {}
+      : in_(std::move(in)),
+        parser_(options, options.fileType == 2),
+        real_(options.fileType == 2),
+        skipBlanks_(options.skipLeadingBlanks != 0),
+        wide_(options.fullRange != 0) {}
+
+  bool wideValues() const override { return wide_; }
 
   bool Pump(SampleProcessor* processor, std::string* error) override {
     // The counts live in a local while the lines are read, where the
     // compiler can keep them in registers across the processor's calls.
     std::string reason;
     LineCounts counts;
-    const bool read = fastIntegers_ ? ReadLines<true>(in_.get(), &parser_, processor, &counts, &reason)
-                                    : ReadLines<false>(in_.get(), &parser_, processor, &counts, &reason);
+    auto read = &ReadLines<false, false>;
+    if (real_) read = skipBlanks_ ? &ReadLines<true, true> : &ReadLines<true, false>;
+    else if (skipBlanks_) read = &ReadLines<false, true>;
+    const bool complete = read(in_.get(), &parser_, processor, &counts, &reason);
     counts_ = counts;
-    if (read) return true;
+    if (complete) return true;
     *error = "read error: " + reason;
     return false;
   }
@@ -150,14 +174,18 @@ class TextSource : public SampleSource {
     }
     if (parser_.valuesOutOfRange() > 0) {
       ReportWarning(inputName, std::to_string(parser_.valuesOutOfRange()) +
-                                   " value(s) outside -32768..32767 were cut to 16 bits");
+                                   " value(s) outside -32768..32767 were cut to 16 bits (the first on line " +
+                                   std::to_string(counts_.firstWrapLine) +
+                                   "); FULLRANGE 1 keeps them whole");
     }
   }
 
  private:
   std::unique_ptr<platform::InputFile> in_;
   LineParser parser_;
-  bool fastIntegers_;
+  bool real_;
+  bool skipBlanks_;
+  bool wide_;
   LineCounts counts_;
 };
 

@@ -208,4 +208,36 @@ TEST_F(TextRecordingTest, InjectedFaultsKeepThePreviousFeatureFile) {
   }
 }
 
+TEST_F(TextRecordingTest, WrapWarningNamesTheFirstLineAndSuggestsFullRange) {
+  options_.seqnoIndex = 1;
+  Convert("seqno,ax\n1,0,0,0,0,0,0\n\n2,0,40000,0,0,0,0\n3,-40000,0,0,0,0,0\n");
+  EXPECT_EQ(stderr_,
+            "brelvik: warning: " + dir_.file("rec.csv") +
+                ": 2 value(s) outside -32768..32767 were cut to 16 bits (the first on line 4); FULLRANGE 1 keeps "
+                "them whole\n");
+  options_.fullRange = 1;
+  const auto lines = Lines(Convert("seqno,ax\n1,0,0,0,0,0,0\n\n2,0,40000,0,0,0,0\n3,-40000,0,0,0,0,0\n"));
+  EXPECT_EQ(stderr_, "");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].substr(0, 16), "2,0,40000,0,0,0,");
+  EXPECT_EQ(lines[3].substr(0, 17), "3,-40000,0,0,0,0,");
+}
+
+TEST_F(TextRecordingTest, LeadingBlanksArePassedOverWhenAsked) {
+  // Blanks before the data, with CR LF; a line of blanks only; a run of
+  // blanks that reaches across the reader's block boundary.
+  std::string content = "  \t 1,0,0,8192,0,0,7\r\n   \r\n";
+  content += std::string((1 << 18) - content.size() - 3, '#') + "\n";
+  content += std::string(10, ' ') + "2,0,0,8192,0,0,8\n";
+  const auto plain = Lines(Convert(content));
+  EXPECT_EQ(plain.size(), 1u);  // a line that begins with a blank is no data line
+  options_.skipLeadingBlanks = 1;
+  options_.seqnoIndex = 1;
+  const auto lines = Lines(Convert(content));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].substr(0, 15), "1,0,0,8192,0,0,");
+  EXPECT_EQ(lines[2].substr(0, 15), "2,0,0,8192,0,0,");
+  EXPECT_EQ(stderr_, "");
+}
+
 }  // namespace

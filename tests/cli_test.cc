@@ -175,11 +175,36 @@ TEST_F(ConfigurationTest, NegativeCutOffIsRefusedWithAReason) {
   WriteFile(dir_.path() / "work" / "brelvik.cnf", "CUTOFFFREQUENCY -5\n");
   RunResult r = RunIn(dir_.path() / "work", {"walk01.csv"});
   EXPECT_EQ(r.status, 2);
-  // The name is tried as a file, then as a selector: two attempts, one report.
-  EXPECT_NE(r.out.find("walk01.csv -> walk01_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n"), std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.err, "brelvik: ./walk01.csv: the cut-off frequency -5 Hz is negative; the low-pass filter would be unstable\n");
+  // The name is tried as a file, then as a selector, which does not try the
+  // same file again: one attempt, one report.
+  EXPECT_NE(r.out.find("walk01.csv -> walk01_JUX.csv\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("./walk01.csv"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "brelvik: walk01.csv: the cut-off frequency -5 Hz is negative; the low-pass filter would be unstable\n");
   EXPECT_FALSE(fs::exists(dir_.path() / "work" / "walk01_JUX.csv"));
+}
+
+TEST_F(ConfigurationTest, DifferingRatesAreWarnedAboutOncePerRun) {
+  struct Case {
+    const char* cnf;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"SAMPLINGFREQUENCY 100\n", ""},  // ATTITUDEFREQUENCY not set: as ever
+      {"SAMPLINGFREQUENCY 200\nATTITUDEFREQUENCY 200\n", ""},
+      {"SAMPLINGFREQUENCY 0\nATTITUDEFREQUENCY 50\n", ""},  // 0 stands for 50
+      {"SAMPLINGFREQUENCY 100\nATTITUDEFREQUENCY 50\n",
+       "brelvik: warning: the filters are designed for 100 rows per second (SAMPLINGFREQUENCY) but roll, pitch "
+       "and yaw assume 50 (ATTITUDEFREQUENCY)\n"},
+  };
+  WriteFile(dir_.path() / "work" / "walk02.csv", kRecording);
+  for (const Case& c : cases) {
+    WriteFile(dir_.path() / "work" / "brelvik.cnf", c.cnf);
+    RunResult r = RunIn(dir_.path() / "work", {"*.csv"});
+    EXPECT_EQ(r.status, 0) << c.cnf;
+    EXPECT_EQ(r.err, c.warning) << c.cnf;
+    EXPECT_NE(r.out.find("LoadConfigFile : Complete.\n\n./walk01.csv -> ./walk01_JUX.csv\n"), std::string::npos)
+        << r.out;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds brelvik with GCC and Clang at -O0 and -O3 and checks that all four
 # write byte-identical feature files for the bundled sample and for larger
-# generated recordings in both text forms and as a data set.
+# generated recordings in both text forms, as a data set, and in the
+# nine-column padded layout read with its profile (full range, remapped
+# axes, 200 rows per second).
 #
 #   tests/compare_builds.sh [work-folder]     (default: build-compare)
 #
@@ -25,7 +27,7 @@ program() { echo "$src/build-compare/$1/$2"; }
 
 gen=$(program "${variants[0]}" tools/make_recording)
 inputs="$work/inputs"
-rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real"
+rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real" "$inputs/padded"
 cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/int/"
 "$gen" --scenario random --form int --samples 100000 --seed 7 -o "$inputs/int/random.csv"
 "$gen" --scenario walk --form int --samples 100000 --seed 3 -o "$inputs/int/walk.csv"
@@ -33,10 +35,12 @@ cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/int/"
 "$gen" --scenario random --form dataset --samples 100000 --seed 9 -o "$inputs/int/random_set.bin"
 printf 'FILETYPE 2\nSKIPDATACOUNT 1\nACCSCALINGFACTOR 8192\nGYROSCALINGFACTOR 65.536\nROLLPITCHCOMPENSATION 1\n' \
   >"$inputs/real/brelvik.cnf"
+"$gen" --scenario fall15 --form padded9 --samples 100000 --seed 11 -o "$inputs/padded/fall15.txt"
+cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$inputs/padded/"
 
 status=0
-for dir in int real; do
-  for input in "$inputs/$dir"/*.csv "$inputs/$dir"/*.bin; do
+for dir in int real padded; do
+  for input in "$inputs/$dir"/*.csv "$inputs/$dir"/*.bin "$inputs/$dir"/*.txt; do
     [ -e "$input" ] || continue
     case "$input" in *_JUX.csv) continue ;; esac
     base=$(basename "$input"); base=${base%.*}

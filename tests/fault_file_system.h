@@ -24,7 +24,15 @@ class FaultFileSystem : public platform::FileSystem {
   struct Fault {
     int error = 0;
     std::string path;
-    bool Hits(const std::string& p) const { return error != 0 && p.find(path) != std::string::npos; }
+    // Backslashes read as slashes in both texts: a fault set for "/sub"
+    // hits a Windows path that ends in "\sub" too.
+    bool Hits(const std::string& p) const {
+      return error != 0 && Slashed(p).find(Slashed(path)) != std::string::npos;
+    }
+    static std::string Slashed(std::string text) {
+      std::replace(text.begin(), text.end(), '\\', '/');
+      return text;
+    }
   };
 
   FaultFileSystem() : real_(platform::CurrentFileSystem()) { platform::SetFileSystemForTesting(this); }

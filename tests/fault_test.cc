@@ -19,6 +19,7 @@
 
 namespace {
 
+using testutil::AsUserWithPermissions;
 using testutil::Lines;
 using testutil::ReadFile;
 using testutil::RunOptions;
@@ -31,7 +32,6 @@ namespace fs = std::filesystem;
 const char kText[] = "seqno,ax,ay,az,gx,gy,gz\n1,0,0,-8192,0,0,0\n2,0,0,-8192,0,0,0\n";
 const char kPrevious[] =
     "seqno,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega, fall_counter\nprevious\n";
-constexpr int kNobody = 65534;
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
@@ -48,19 +48,6 @@ void Generate(const fs::path& path, int samples) {
                             path.string()},
                            cwd.path());
   ASSERT_EQ(r.status, 0) << r.err;
-}
-
-// Permissions do not apply to root: run the program as nobody then, in a
-// tree nobody may use.
-RunOptions AsUserWithPermissions(const fs::path& tree) {
-  RunOptions options;
-  if (geteuid() != 0) return options;
-  options.uid = kNobody;
-  fs::permissions(tree, fs::perms::all);
-  for (const auto& e : fs::recursive_directory_iterator(tree)) {
-    fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms(0666));
-  }
-  return options;
 }
 
 TEST(FaultTest, FileSystemThatFillsUp) {

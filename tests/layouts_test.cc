@@ -56,9 +56,10 @@ TEST(ReadmeLayouts, EachExampleReadsItsLayout) {
        {{17, 0, 0, -8192, 0, 0, 6553}, {18, 8192, 0, 0, 0, 0, 0}},
        -1},
       {"integer-scaled", "seqno,ax,ay,az,gx,gy,gz\n1,0,128,-256,0,0,3277\n", {{0, 0, 4096, -8192, 0, 0, 6554}}, -1},
-      // 100 Hz: the first row's filter output is b0 = 31.4 / 231.4 of 1 g.
+      // 100 Hz decimated to 50 rows per second, filtered at 50: the first
+      // row's filter output is that of the 50 Hz design, 23 hundredths of g.
       {"sampled-100hz", "s,ax,ay,az,gx,gy,gz\n1,0,0,-8192,0,0,0\n2,9,9,9,9,9,9\n3,0,0,-8192,0,0,0\n",
-       {{0, 0, 0, -8192, 0, 0, 0}, {0, 0, 0, -8192, 0, 0, 0}}, 13},
+       {{0, 0, 0, -8192, 0, 0, 0}, {0, 0, 0, -8192, 0, 0, 0}}, 23},
   };
   ASSERT_EQ(layouts.size(), std::size(cases)) << "every README layout has a case here, and no more";
   for (const Layout& c : cases) {

@@ -23,6 +23,24 @@ struct RunOptions {
   int uid = -1;    // -1: stay
 };
 
+// Permissions do not apply to root: when the suite runs as root, the
+// program is run as nobody, in a tree that nobody may use (every folder
+// open to all, every file readable and writable by all).  For any other
+// user permissions apply already, and nothing changes.
+constexpr int kNobody = 65534;
+
+inline RunOptions AsUserWithPermissions(const std::filesystem::path& tree) {
+  namespace fs = std::filesystem;
+  RunOptions options;
+  if (geteuid() != 0) return options;
+  options.uid = kNobody;
+  fs::permissions(tree, fs::perms::all);
+  for (const auto& e : fs::recursive_directory_iterator(tree)) {
+    fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms(0666));
+  }
+  return options;
+}
+
 struct RunResult {
   int status = -1;  // exit status; 128 + signal number when killed
   std::string out;

@@ -150,12 +150,14 @@ TEST_F(WalkTest, FileTypeFourReadsOtherNamesAsDataSetsOnlyWhenNamed) {
   EXPECT_EQ(Rows("walk01_JUX.csv"), 2u);
 }
 
-TEST_F(WalkTest, FailedSingleNameIsTriedAgainAsASelector) {
+TEST_F(WalkTest, FailedSingleNameIsReportedOnceAndNotTriedAgain) {
   fs::create_directory(Path("walk01_JUX.csv"));  // the feature file cannot be created
   RunResult r = Run({"walk01.csv"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "walk01.csv -> walk01_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n");
-  EXPECT_EQ(r.err.rfind("brelvik: ./walk01.csv: cannot create the output ./walk01_JUX.csv", 0), 0u) << r.err;
+  // The selector fall-back finds only the same file, which it does not try
+  // a second time.
+  EXPECT_EQ(r.out, "walk01.csv -> walk01_JUX.csv\n");
+  EXPECT_EQ(r.err.rfind("brelvik: walk01.csv: cannot create the output walk01_JUX.csv", 0), 0u) << r.err;
   EXPECT_EQ(Lines(r.err).size(), 1u);
 }
 
@@ -181,14 +183,7 @@ TEST_F(WalkTest, LinkCycleIsWalkedOnce) {
 
 TEST_F(WalkTest, UnreadableSubdirectoryIsReported) {
   // Permissions do not apply to root: run the program as nobody then.
-  testutil::RunOptions as;
-  if (geteuid() == 0) {
-    as.uid = 65534;
-    fs::permissions(dir_.path(), fs::perms::all);
-    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
-      fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms(0666));
-    }
-  }
+  const testutil::RunOptions as = testutil::AsUserWithPermissions(dir_.path());
   fs::permissions(Path("sub/deep"), fs::perms::none);
   RunResult r = RunProgram(BRELVIK_PROGRAM, {"-r"}, dir_.path(), as);
   EXPECT_EQ(r.status, 2);

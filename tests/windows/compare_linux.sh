@@ -12,7 +12,9 @@
 # is built in <work-folder>/linux.  Inputs: the bundled sample with its
 # configuration, generated recordings of 100,000 samples in the integer and
 # the real text form (three scenarios each, the integer ones also with level
-# compensation) and as data sets.  Exits 1 when anything differs.
+# compensation) and as data sets, and a tree of trials in the nine-column
+# padded layout (.txt) converted with `-r` and the profile for it.  Exits 1
+# when anything differs.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 exe=${1:-$src/build-win/brelvik.exe}
@@ -34,7 +36,8 @@ cp "$exe" "$work/bin/win/brelvik.exe"
 
 # One folder per configuration.
 inputs="$work/inputs"
-mkdir -p "$inputs/sample" "$inputs/int" "$inputs/levelled" "$inputs/real" "$inputs/dataset"
+mkdir -p "$inputs/sample" "$inputs/int" "$inputs/levelled" "$inputs/real" "$inputs/dataset" \
+  "$inputs/padded/S01" "$inputs/padded/S02/day 2"
 cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/sample/"
 for scenario in fall:5 walk:3 random:7; do
   name=${scenario%%:*}
@@ -46,6 +49,12 @@ done
 cp "$inputs/int/fall.csv" "$inputs/int/walk.csv" "$inputs/levelled/"
 printf 'ROLLPITCHCOMPENSATION 1\n' >"$inputs/levelled/brelvik.cnf"
 printf 'FILETYPE 2\nACCSCALINGFACTOR 8192\nGYROSCALINGFACTOR 65.536\n' >"$inputs/real/brelvik.cnf"
+cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$inputs/padded/"
+"$gen" --scenario fall15 --form padded9 --seed 11 -o "$inputs/padded/S01/F01_R01.txt"
+"$gen" --scenario fall15 --form padded9 --peak-g 15 --seed 12 -o "$inputs/padded/S01/F01_R02.txt"
+"$gen" --scenario turn --form padded9 --seed 13 -o "$inputs/padded/S02/D01_R01.txt"
+"$gen" --scenario still --form padded9 --seed 14 -o "$inputs/padded/S02/day 2/D02_R01.txt"
+"$gen" --scenario impact --form padded9 --samples 100000 --seed 15 -o "$inputs/padded/S02/day 2/D03_R01.txt"
 
 status=0
 differ() {
@@ -87,24 +96,33 @@ count_differences() {
     }' "$1"
 }
 
-for dir in sample int levelled real dataset; do
+for dir in sample int levelled real dataset padded; do
   for side in lin win; do
     mkdir -p "$work/$side"
     cp -r "$inputs/$dir" "$work/$side/$dir"
   done
-  # The sample is named as a single file, the rest through a selector.
-  if [ "$dir" = sample ]; then args=(fall_sample.csv); else args=('*'); fi
+  # The sample is named as a single file, the padded trials are found by a
+  # walk of their tree, the rest through a selector.
+  case $dir in
+    sample) args=(fall_sample.csv) ;;
+    padded) args=(-r) ;;
+    *) args=('*') ;;
+  esac
   (cd "$work/lin/$dir" && "$work/bin/lin/brelvik" "${args[@]}" >../$dir.out 2>../$dir.err) || true
   (cd "$work/win/$dir" && wine "$work/bin/win/brelvik.exe" "${args[@]}" >../$dir.out 2>../$dir.err) || true
   for stream in out err; do
-    tr -d '\r' <"$work/win/$dir.$stream" | sed 's|\.\\|./|g' >"$work/win/$dir.$stream.lf"
+    # A walk's paths have a separator in the middle too.
+    if [ "$dir" = padded ]; then separators='s|\\|/|g'; else separators='s|\.\\|./|g'; fi
+    tr -d '\r' <"$work/win/$dir.$stream" | sed "$separators" >"$work/win/$dir.$stream.lf"
     if ! cmp -s "$work/lin/$dir.$stream" "$work/win/$dir.$stream.lf"; then
       differ "$dir: std$stream of the two builds"
       diff "$work/lin/$dir.$stream" "$work/win/$dir.$stream.lf" | head -10 || true
     fi
   done
-  for reference in "$work/lin/$dir"/*_JUX.csv; do
-    base=$(basename "$reference")
+  converted=0
+  while IFS= read -r -d '' reference; do
+    converted=$((converted + 1))
+    base=${reference#"$work/lin/$dir/"}
     windows="$work/win/$dir/$base"
     if [ ! -f "$windows" ]; then
       differ "$dir/$base: not written by brelvik.exe"
@@ -120,6 +138,8 @@ for dir in sample int levelled real dataset; do
       differ "$dir/$base ($((lines - 1)) rows):"
       count_differences "$reference" "$windows.lf"
     fi
-  done
+  done < <(find "$work/lin/$dir" -name '*_JUX.csv' -print0 | sort -z)
+  [ "$converted" -gt 0 ] || differ "$dir: no feature file written by the Linux build"
+  if [ "$dir" = padded ] && [ "$converted" -ne 5 ]; then differ "padded: $converted of the 5 trials converted"; fi
 done
 exit $status

@@ -10,8 +10,13 @@
 # fall-back from a file name to a selector, selectors matched against long
 # names only, exit statuses, refused inputs (a folder named like a
 # recording among them) and outputs, CR LF output, binary input, paths
-# past MAX_PATH and the removal of the temporary file on Ctrl-C.  Prints
-# one line per check and exits 1 if any failed.
+# past MAX_PATH, the removal of the temporary file on Ctrl-C, the
+# program's own standard output and error as the output, an output that
+# appears or is replaced during the conversion (left as it is), a folder
+# moved during the conversion (no temporary left in it), and the
+# output written in place in a folder that allows no new file (emptied when
+# its writing fails or is interrupted).  Prints one line per failed check
+# (and per check that this machine cannot make) and exits 1 if any failed.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -22,7 +27,14 @@ program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 export WINEDEBUG=${WINEDEBUG:--all}
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/brelvik-e2e-XXXXXX")
-trap 'rm -rf "$root"' EXIT
+# Folders made immutable (chattr +i) by a check, made removable again at the end.
+immutable=()
+cleanup() {
+  local folder
+  for folder in ${immutable[@]+"${immutable[@]}"}; do chattr -i "$folder" 2>/dev/null || true; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
 bin="$root/bin"
 mkdir -p "$bin"
 cp "$program" "$bin/brelvik.exe"
@@ -33,6 +45,7 @@ checks=0
 case_name=""
 
 pass() { checks=$((checks + 1)); }
+skip() { echo "SKIP [$case_name] $*"; }
 fail() {
   checks=$((checks + 1))
   failures=$((failures + 1))
@@ -59,13 +72,51 @@ run_exe() {
   wine "$program" "$@" >"$root/out" 2>"$root/err"
   status=$?
   set -e
+  collect
+}
+run() { run_exe "$exe" "$@"; }
+# Fills $out, $err and $out_raw from what the last run left in $root/out
+# and $root/err.
+collect() {
   out_raw="$root/out"
   out=$(tr -d '\r' <"$root/out"; printf x)
   out=${out%x}
   err=$(tr -d '\r' <"$root/err"; printf x)
   err=${err%x}
 }
-run() { run_exe "$exe" "$@"; }
+# Starts the program in the background ($pid); finish waits for it and
+# collects what it printed, as run does.
+start() {
+  wine "$exe" "$@" >"$root/out" 2>"$root/err" &
+  pid=$!
+}
+finish() {
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  collect
+}
+# Waits (up to 30 s) while the program runs for the temporary file of the
+# output named $2 to appear in the folder $1; false if it never does.
+await_temporary() {
+  local i
+  for i in $(seq 1 600); do
+    [ -n "$(find "$1" -maxdepth 1 -name ".$2.brelvik-*" | head -1)" ] && break
+    sleep 0.05
+  done
+  [ -n "$(find "$1" -maxdepth 1 -name ".$2.brelvik-*" | head -1)" ] && kill -0 "$pid" 2>/dev/null
+}
+# Waits (up to 30 s) while the program runs for the file $1 to grow past
+# $2 bytes; false if it never does.
+await_growth() {
+  local i
+  for i in $(seq 1 600); do
+    [ "$(stat -c %s "$1")" -gt "$2" ] && break
+    sleep 0.05
+  done
+  [ "$(stat -c %s "$1")" -gt "$2" ] && kill -0 "$pid" 2>/dev/null
+}
 
 expect_status() {
   if [ "$status" -eq "$1" ]; then pass; else fail "exit status $status, expected $1 (stderr: $err)"; fi
@@ -105,6 +156,12 @@ expect_text_file() {
 expect_same_bytes() {
   if cmp -s "$1" "$2"; then pass; else fail "$1 and $2 differ"; fi
 }
+expect_empty() {
+  if [ -f "$1" ] && [ ! -s "$1" ]; then pass; else fail "$1 is not an empty file ($(wc -c <"$1" 2>&1) bytes)"; fi
+}
+expect_contents() {
+  if [ "$(cat "$1")" == "$2" ]; then pass; else fail "$1 holds \"$(head -c 200 "$1")\", expected \"$2\""; fi
+}
 expect_no_temporaries() {
   local left
   left=$(find "${1:-.}" -name '*.brelvik-*' | head -1)
@@ -124,6 +181,22 @@ write_data_set() {
   for r in "$@"; do printf "$r" >>"$file"; done
 }
 level=$'\\0\\0\\0\\0\\0\\040\\0\\0\\0\\0\\0\\0'  # az = 8192, the rest 0
+
+old_features=$'seqno,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega, old\n'
+
+# A recording of n samples.
+write_samples() {
+  {
+    printf 'seqno,ax,ay,az,gx,gy,gz\n'
+    awk -v n="$2" 'BEGIN { for (i = 0; i < n; i++) printf "%d,%d,-%d,8192,%d,0,%d\n", i % 32768, i % 911, i % 313, i % 777, i % 55 }'
+  } >"$1"
+}
+# A recording large enough (1.5 million samples) to be caught while it is
+# being converted: made once, linked into each case that needs it.
+big_recording() {
+  [ -f "$root/big.csv" ] || write_samples "$root/big.csv" 1500000
+  ln "$root/big.csv" "$1"
+}
 
 usage=$'Usage: brelvik <csv_file> [<jux_file>]\n       brelvik <file_selector>\n       brelvik -r [<file_selector>]\n'
 
@@ -297,13 +370,16 @@ expect_status 0
 expect_out $'.\\inner\\w.csv -> .\\inner\\w_JUX.csv\n'
 cd ..
 
-begin "a failed single name is tried again as a selector"
+begin "a failed single name is reported once, not tried again as a selector"
 write walk01.csv "$recording"
 mkdir walk01_JUX.csv
 run walk01.csv
 expect_status 2
-expect_out $'walk01.csv -> walk01_JUX.csv\n.\\walk01.csv -> .\\walk01_JUX.csv\n'
-expect_err_has "walk01_JUX.csv"
+# The selector fall-back finds only the same file, which it does not try
+# a second time.
+expect_out $'walk01.csv -> walk01_JUX.csv\n'
+expect_err_has "brelvik: walk01.csv: cannot create the output walk01_JUX.csv"
+if [ "$(printf '%s' "$err" | grep -c '')" -eq 1 ]; then pass; else fail "more than one report: $err"; fi
 
 begin "refused inputs and names that match nothing"
 write walk01.csv "$recording"
@@ -394,29 +470,210 @@ expect_err_has "Windows allows at most 259 (MAX_PATH)"
 expect_exists "$long/$long/walk01_JUX.csv"
 
 begin "Ctrl-C removes the temporary file"
-# A recording large enough to be caught while it is being converted.
-{
-  printf 'seqno,ax,ay,az,gx,gy,gz\n'
-  awk 'BEGIN { for (i = 0; i < 1500000; i++) printf "%d,%d,-%d,8192,%d,0,%d\n", i % 32768, i % 911, i % 313, i % 777, i % 55 }'
-} >big.csv
-set +e
-wine "$exe" big.csv >/dev/null 2>&1 &
-pid=$!
-set -e
-seen=""
-for _ in $(seq 1 600); do
-  seen=$(find . -maxdepth 1 -name '.big_JUX.csv.brelvik-*' | head -1)
-  [ -n "$seen" ] && break
-  sleep 0.05
-done
-if [ -n "$seen" ] && kill -0 "$pid" 2>/dev/null; then
+big_recording big.csv
+start big.csv
+if await_temporary . big_JUX.csv; then
   kill -INT "$pid"
-  wait "$pid" || true
+  finish
   expect_no_temporaries
   expect_missing big_JUX.csv
 else
-  wait "$pid" || true
+  finish
   fail "the conversion could not be interrupted while it ran"
+fi
+
+begin "an output that appears during the conversion is left as it is"
+big_recording big.csv
+start big.csv
+if await_temporary . big_JUX.csv; then
+  write big_JUX.csv $'appeared\n'
+  finish
+  expect_status 2
+  expect_err $'brelvik: big.csv: write error on big_JUX.csv: cannot create big_JUX.csv: a file appeared there during the conversion; left as it is\n'
+  expect_contents big_JUX.csv appeared
+  expect_no_temporaries
+else
+  finish
+  fail "the conversion could not be caught while it ran"
+fi
+
+begin "an output replaced during the conversion is left as it is"
+big_recording big.csv
+write big_JUX.csv "$old_features"
+start big.csv
+if await_temporary . big_JUX.csv; then
+  write other.txt $'replacement\n'
+  mv other.txt big_JUX.csv
+  finish
+  expect_status 2
+  expect_err $'brelvik: big.csv: write error on big_JUX.csv: cannot replace big_JUX.csv: it was replaced or removed during the conversion; left as it is\n'
+  expect_contents big_JUX.csv replacement
+  expect_no_temporaries
+else
+  finish
+  fail "the conversion could not be caught while it ran"
+fi
+
+begin "a folder moved during the conversion keeps no temporary"
+big_recording big.csv
+mkdir sub
+start big.csv 'sub\big_JUX.csv'
+if await_temporary sub big_JUX.csv; then
+  mv sub moved
+  finish
+  expect_status 2
+  expect_err_has 'brelvik: big.csv: write error on sub\big_JUX.csv: cannot create sub\big_JUX.csv: '
+  expect_no_temporaries
+  expect_missing moved/big_JUX.csv
+else
+  finish
+  fail "the conversion could not be caught while it ran"
+fi
+# Nor when Ctrl-C ends the conversion after the move.
+mkdir sub
+start big.csv 'sub\big_JUX.csv'
+if await_temporary sub big_JUX.csv; then
+  mv sub moved-too
+  kill -INT "$pid"
+  finish
+  expect_no_temporaries
+  expect_missing moved-too/big_JUX.csv
+else
+  finish
+  fail "the conversion could not be interrupted while it ran"
+fi
+
+begin "the program's own standard output or error as the output is written on"
+write walk01.csv "$recording"
+run walk01.csv
+mv walk01_JUX.csv reference.csv
+# Redirected to the file that is also named as the output: what the program
+# printed comes first, the feature file after it, in the same file.
+: >own.txt
+inode=$(stat -c %i own.txt)
+set +e
+wine "$exe" walk01.csv own.txt >own.txt 2>"$root/err"
+status=$?
+set -e
+collect
+expect_status 0
+expect_err_empty
+expect_text_file own.txt 4
+if [ "$(stat -c %i own.txt)" = "$inode" ]; then pass; else fail "own.txt was replaced, not written on"; fi
+if [ "$(head -1 own.txt)" == $'walk01.csv -> own.txt\r' ]; then pass; else fail "own.txt begins with $(head -1 own.txt)"; fi
+tail -n 3 own.txt >rows.csv
+expect_same_bytes rows.csv reference.csv
+# Appended to, it is no feature file, yet it is written on, not refused.
+write own.txt $'earlier\n'
+set +e
+wine "$exe" walk01.csv own.txt >>own.txt 2>"$root/err"
+status=$?
+set -e
+collect
+expect_status 0
+if [ "$(head -1 own.txt)" == earlier ] && [ "$(sed -n 2p own.txt)" == $'walk01.csv -> own.txt\r' ]; then pass; else
+  fail "own.txt does not keep what it held: $(head -2 own.txt)"
+fi
+tail -n 3 own.txt >rows.csv
+expect_same_bytes rows.csv reference.csv
+# Standard error likewise, after what it held.
+write err.txt $'earlier\n'
+inode=$(stat -c %i err.txt)
+: >"$root/err"
+set +e
+wine "$exe" walk01.csv err.txt >"$root/out" 2>>err.txt
+status=$?
+set -e
+collect
+expect_status 0
+expect_out $'walk01.csv -> err.txt\n'
+if [ "$(head -1 err.txt)" == earlier ]; then pass; else fail "err.txt does not keep what it held: $(head -1 err.txt)"; fi
+tail -n +2 err.txt >rows.csv
+expect_same_bytes rows.csv reference.csv
+if [ "$(stat -c %i err.txt)" = "$inode" ]; then pass; else fail "err.txt was replaced, not written on"; fi
+expect_no_temporaries
+# CON is the console, written directly (a terminal is needed for Wine to
+# make one: script gives it a pseudo-terminal).
+if command -v script >/dev/null 2>&1; then
+  set +e
+  console=$(timeout 120 script -qec "wine '$exe' walk01.csv CON" /dev/null </dev/null | tr -d '\r')
+  status=${PIPESTATUS[0]}
+  set -e
+  expect_status 0
+  if [[ "$console" == *"$(sed -n 3p reference.csv | tr -d '\r')"* ]]; then pass; else
+    fail "the feature rows did not reach the console: $console"
+  fi
+  expect_missing CON
+else
+  skip "no script(1) to give Wine a console: CON not checked"
+fi
+
+begin "a failed write through the temporary keeps the previous file"
+write_samples mid.csv 5000
+write mid_JUX.csv "$old_features"
+# No server may be started under the file-size limit below: one that
+# lingers a few seconds is started first, unless one runs already.
+wineserver -p5 2>/dev/null || true
+set +e
+(trap '' XFSZ; ulimit -f 64; exec wine "$exe" mid.csv) >"$root/out" 2>"$root/err"
+status=$?
+set -e
+collect
+expect_status 2
+expect_err_has "brelvik: mid.csv: write error on mid_JUX.csv: "
+if [[ "$err" == *"left empty"* ]]; then fail "the temporary was taken for a file written in place: $err"; else pass; fi
+expect_contents mid_JUX.csv "${old_features%$'\n'}"
+expect_no_temporaries
+
+begin "in a folder that allows no new file the output is written in place"
+write walk01.csv "$recording"
+mkdir ro
+write ro/walk01_JUX.csv "$old_features"
+if chattr +i ro 2>/dev/null; then
+  immutable+=("$work/ro")
+  inode=$(stat -c %i ro/walk01_JUX.csv)
+  run walk01.csv 'ro\walk01_JUX.csv'
+  expect_status 0
+  expect_err_empty
+  expect_text_file ro/walk01_JUX.csv 3
+  if [ "$(stat -c %i ro/walk01_JUX.csv)" = "$inode" ]; then pass; else fail "the file was replaced, not written in place"; fi
+  # A new file cannot be made there at all.
+  run walk01.csv 'ro\new_JUX.csv'
+  expect_status 2
+  expect_err_has 'brelvik: walk01.csv: cannot create the output ro\new_JUX.csv: Access denied'
+  expect_missing ro/new_JUX.csv
+
+  # A write that fails (past the file-size limit) leaves the file empty,
+  # never cut short.
+  write_samples mid.csv 5000
+  wineserver -p5 2>/dev/null || true
+  set +e
+  (trap '' XFSZ; ulimit -f 64; exec wine "$exe" mid.csv 'ro\walk01_JUX.csv') >"$root/out" 2>"$root/err"
+  status=$?
+  set -e
+  collect
+  expect_status 2
+  expect_err_has 'brelvik: mid.csv: write error on ro\walk01_JUX.csv: '
+  expect_err_has "; the file, written in place, is left empty"
+  expect_empty ro/walk01_JUX.csv
+
+  # Ctrl-C while it is written leaves it empty too, and says so.
+  write ro/walk01_JUX.csv "$old_features"
+  big_recording big.csv
+  start big.csv 'ro\walk01_JUX.csv'
+  if await_growth ro/walk01_JUX.csv 200; then
+    kill -INT "$pid"
+    finish
+    expect_err_has $'brelvik: ro\\walk01_JUX.csv: interrupted; the file, written in place, is left empty\n'
+    expect_empty ro/walk01_JUX.csv
+  else
+    finish
+    fail "the conversion could not be interrupted while it ran"
+  fi
+  expect_no_temporaries ro
+  chattr -i ro
+else
+  skip "chattr +i does not work here: no folder that allows no new file"
 fi
 
 cd "$root"

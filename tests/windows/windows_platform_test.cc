@@ -3,7 +3,8 @@
 // FindFirstFileA, selectors matched against long names only, the program's
 // own path, file kinds and identity from GetFileInformationByHandle, and
 // feature files written as text through a temporary file that replaces the
-// output when complete.
+// output when complete and only if it is still what it was, or written on
+// when they are the program's own standard output or error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,9 +72,15 @@ std::vector<std::string> Marked(const std::vector<platform::DirectoryEntry>& ent
 // ---------------------------------------------------------------------------
 // ListDirectory
 
+// An entry as a listing should give it.
+struct WantedEntry {
+  const char* name;
+  bool isDirectory;
+};
+
 struct ListCase {
   const char* pattern;
-  std::vector<platform::DirectoryEntry> want;
+  std::vector<WantedEntry> want;
 };
 
 TEST(ListDirectoryTest, MatchesSortsByBytesAndMarksDirectories) {
@@ -104,6 +111,7 @@ TEST(ListDirectoryTest, MatchesSortsByBytesAndMarksDirectories) {
     for (size_t i = 0; i < entries.size(); ++i) {
       EXPECT_EQ(entries[i].name, c.want[i].name) << c.pattern;
       EXPECT_EQ(entries[i].isDirectory, c.want[i].isDirectory) << c.pattern << " " << entries[i].name;
+      EXPECT_EQ(entries[i].error, "") << c.pattern << " " << entries[i].name;
     }
   }
 }
@@ -192,12 +200,13 @@ TEST(FileSystemListingTest, EveryEntryButDotAndDotDot) {
   // Long names only, and nothing of the subfolders.
   EXPECT_EQ(Marked(entries), (std::vector<std::string>{".hidden", "B.TXT", "longername.csv", "noending", "sub/",
                                                        "walk.csv", "x.csv/"}));
+  for (const platform::DirectoryEntry& e : entries) EXPECT_EQ(e.error, "") << e.name;
 
   ASSERT_TRUE(fs->ListDirectory(dir.file("sub"), &entries, &error)) << error;
   EXPECT_EQ(Marked(entries), (std::vector<std::string>{"deep.csv", "inner/"}));
 
   // An empty folder has an empty listing, and no error.
-  entries.push_back({"stale", false});
+  entries.push_back({"stale", false, "stale error"});
   error.clear();
   ASSERT_TRUE(fs->ListDirectory(dir.file("sub\\inner"), &entries, &error)) << error;
   EXPECT_TRUE(entries.empty());
@@ -222,7 +231,7 @@ TEST(FileSystemListingTest, FoldersThatCannotBeListedGiveTheReasonAlone) {
       {PathOfLength(dir, 258), "the path is 260 characters long; Windows allows at most 259 (MAX_PATH)"},
   };
   for (const Case& c : cases) {
-    std::vector<platform::DirectoryEntry> entries{{"stale", false}};
+    std::vector<platform::DirectoryEntry> entries{{"stale", false, "stale error"}};
     std::string error;
     EXPECT_FALSE(fs->ListDirectory(c.dir, &entries, &error)) << c.dir;
     EXPECT_TRUE(entries.empty()) << c.dir;
@@ -589,9 +598,9 @@ TEST(CreateTest, RefusesDirectoriesReadOnlyFilesAndOverlongPaths) {
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"folder_JUX.csv", "ro_JUX.csv"}));
 }
 
-TEST(CreateTest, OutputAtTheLengthLimitIsWrittenInPlace) {
-  // The output's name fits, the temporary's would not: it is written
-  // directly, and in text mode all the same.
+TEST(CreateTest, OutputAtTheLengthLimitGoesThroughTheShorterTemporaryName) {
+  // The output's name fits, ".<name>.brelvik-XXXXXX" would not: the
+  // temporary is ".brelvik-XXXXXX", and the output is text all the same.
   TempDir dir;
   const std::string out = PathOfLength(dir, 259);
   platform::FileSystem* fs = platform::CurrentFileSystem();
@@ -599,9 +608,87 @@ TEST(CreateTest, OutputAtTheLengthLimitIsWrittenInPlace) {
   std::unique_ptr<platform::OutputFile> file = fs->Create(out, &error);
   ASSERT_TRUE(file) << error;
   ASSERT_TRUE(file->Write("1\n2\n", 4, &error)) << error;
+  const std::vector<std::string> during = Names(dir.path());
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].rfind(".brelvik-", 0), 0u) << during[0];
+  EXPECT_EQ(during[0].size(), 15u) << during[0];
   ASSERT_TRUE(file->Commit(&error)) << error;
   EXPECT_EQ(ReadFile(out), "1\r\n2\r\n");
   EXPECT_EQ(Names(dir.path()).size(), 1u);
+}
+
+TEST(CreateTest, NoRoomForATemporaryIsAFailureThatKeepsThePreviousFile) {
+  // A folder of 246 characters leaves no room for ".brelvik-XXXXXX" (the
+  // temporary would have 262), though a short output name fits: that is no
+  // reason to write in place and risk the previous file.
+  TempDir dir;
+  const std::string folder = PathOfLength(dir, 246);
+  ASSERT_TRUE(fs::create_directory(folder));
+  const std::string out = folder + "\\w_JUX.csv";
+  ASSERT_EQ(out.size(), 256u);
+  WriteFile(out, "previous\n");
+  std::string error;
+  EXPECT_FALSE(platform::CurrentFileSystem()->Create(out, &error));
+  EXPECT_EQ(error,
+            "cannot make a temporary file beside it: the path is 262 characters long; Windows allows at most 259 "
+            "(MAX_PATH)");
+  EXPECT_EQ(ReadFile(out), "previous\n");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"w_JUX.csv"});
+}
+
+// What another program does to the output between Create and Commit.
+struct MeddleCase {
+  const char* what;
+  bool existed;  // whether the output was there when it was created
+  void (*meddle)(const std::string& out);
+  bool committed;
+  std::string error;  // the whole error when not committed, after the output's path
+  const char* left;   // what the output holds afterwards; null: nothing is there
+};
+
+TEST(CreateTest, TheTemporaryIsPutInPlaceOnlyIfTheOutputIsStillWhatItWas) {
+  const std::string appeared = ": a file appeared there during the conversion; left as it is";
+  const std::string replaced = ": it was replaced or removed during the conversion; left as it is";
+  const MeddleCase cases[] = {
+      {"nothing, no output before", false, [](const std::string&) {}, true, "", "new\r\n"},
+      {"nothing, an output before", true, [](const std::string&) {}, true, "", "new\r\n"},
+      {"a file appears", false, [](const std::string& out) { WriteFile(out, "appeared\n"); }, false,
+       "cannot create %" + appeared, "appeared\n"},
+      {"renamed over by another file", true,
+       [](const std::string& out) {
+         WriteFile(out + ".other", "replacement\n");
+         ASSERT_TRUE(MoveFileExA((out + ".other").c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING));
+       },
+       false, "cannot replace %" + replaced, "replacement\n"},
+      {"removed", true, [](const std::string& out) { ASSERT_TRUE(DeleteFileA(out.c_str())); }, false,
+       "cannot replace %" + replaced, nullptr},
+      // Still the same file, whatever it holds now: it is replaced.
+      {"written on in place", true, [](const std::string& out) { WriteFile(out, "rewritten\n"); }, true, "",
+       "new\r\n"},
+  };
+  for (const MeddleCase& c : cases) {
+    TempDir dir;
+    const std::string out = dir.file("walk_JUX.csv");
+    if (c.existed) WriteFile(out, "previous\n");
+    platform::FileSystem* fs = platform::CurrentFileSystem();
+    std::string error;
+    std::unique_ptr<platform::OutputFile> file = fs->Create(out, &error);
+    ASSERT_TRUE(file) << c.what << ": " << error;
+    ASSERT_TRUE(file->Write("new\n", 4, &error)) << c.what << ": " << error;
+    c.meddle(out);
+    EXPECT_EQ(file->Commit(&error), c.committed) << c.what << ": " << error;
+    if (!c.committed) {
+      std::string want = c.error;
+      want.replace(want.find('%'), 1, out);
+      EXPECT_EQ(error, want) << c.what;
+    }
+    if (c.left) {
+      EXPECT_EQ(ReadFile(out), c.left) << c.what;
+      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"walk_JUX.csv"}) << c.what;  // no temporary left
+    } else {
+      EXPECT_TRUE(Names(dir.path()).empty()) << c.what;
+    }
+  }
 }
 
 TEST(CreateTest, DevicesAreWrittenDirectly) {
@@ -611,6 +698,128 @@ TEST(CreateTest, DevicesAreWrittenDirectly) {
   ASSERT_TRUE(file) << error;
   EXPECT_TRUE(file->Write("a\n", 2, &error)) << error;
   EXPECT_TRUE(file->Commit(&error)) << error;
+}
+
+TEST(CreateTest, AFolderMovedDuringTheConversionKeepsNoTemporary) {
+  // The temporary went with its folder: it is found by its file ID and
+  // removed where it is now, whether the output is committed (which fails:
+  // the output's folder is gone) or discarded.
+  struct Case {
+    bool previous;  // a feature file was there before
+    bool commit;    // committed rather than discarded
+  };
+  const Case cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.previous ? "replacing" : "new") + (c.commit ? ", committed" : ", discarded");
+    TempDir dir;
+    ASSERT_TRUE(fs::create_directory(dir.path() / "sub"));
+    const std::string out = dir.file("sub\\walk_JUX.csv");
+    if (c.previous) WriteFile(out, "previous\n");
+    std::string error;
+    std::unique_ptr<platform::OutputFile> file = fs->Create(out, &error);
+    ASSERT_TRUE(file) << label << ": " << error;
+    ASSERT_TRUE(file->Write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(MoveFileExA(dir.file("sub").c_str(), dir.file("moved").c_str(), 0)) << label;
+    if (c.commit) {
+      EXPECT_FALSE(file->Commit(&error)) << label;
+      EXPECT_EQ(error.rfind("cannot ", 0), 0u) << label << ": " << error;
+    } else {
+      file->Discard();
+    }
+    EXPECT_EQ(Names(dir.path() / "moved"), c.previous ? std::vector<std::string>{"walk_JUX.csv"}
+                                                       : std::vector<std::string>{})
+        << label;
+    if (c.previous) {
+      EXPECT_EQ(ReadFile(dir.path() / "moved" / "walk_JUX.csv"), "previous\n") << label;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "sub")) << label;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The program's own standard output and error
+
+// Puts handle in place of a standard handle while it lives.
+class StandardHandleSwap {
+ public:
+  StandardHandleSwap(DWORD which, HANDLE handle) : which_(which), previous_(GetStdHandle(which)) {
+    SetStdHandle(which_, handle);
+  }
+  ~StandardHandleSwap() { SetStdHandle(which_, previous_); }
+  StandardHandleSwap(const StandardHandleSwap&) = delete;
+  StandardHandleSwap& operator=(const StandardHandleSwap&) = delete;
+
+ private:
+  DWORD which_;
+  HANDLE previous_;
+};
+
+TEST(StandardStreamTest, AnOutputThatIsTheProgramsOwnStreamIsWrittenOnNeverReplaced) {
+  struct Case {
+    DWORD which;
+    DWORD access;  // how the file was opened as the stream
+  };
+  const Case cases[] = {
+      {STD_OUTPUT_HANDLE, GENERIC_READ | GENERIC_WRITE},
+      {STD_OUTPUT_HANDLE, GENERIC_WRITE},
+      {STD_ERROR_HANDLE, GENERIC_WRITE},
+      {STD_ERROR_HANDLE, FILE_APPEND_DATA | SYNCHRONIZE},
+  };
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.which == STD_OUTPUT_HANDLE ? "stdout" : "stderr") + " access " +
+                              std::to_string(static_cast<unsigned long>(c.access));
+    TempDir dir;
+    const std::string out = dir.file("own.txt");
+    const std::string twin = dir.file("twin.txt");  // the same size and contents, another file
+    WriteFile(out, "printed\n");
+    WriteFile(twin, "printed\n");
+    platform::FileInfo before;
+    std::string error;
+    ASSERT_TRUE(fs->Stat(out, &before, &error)) << error;
+    EXPECT_FALSE(before.standardStream) << label;
+
+    const HANDLE stream = CreateFileA(out.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(stream, INVALID_HANDLE_VALUE) << label;
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    SetFilePointerEx(stream, zero, nullptr, FILE_END);  // after what the program printed
+    {
+      StandardHandleSwap swap(c.which, stream);
+      platform::FileInfo info, other;
+      ASSERT_TRUE(fs->Stat(out, &info, &error)) << error;
+      ASSERT_TRUE(fs->Stat(twin, &other, &error)) << error;
+      EXPECT_TRUE(info.standardStream) << label;
+      EXPECT_TRUE(info.regular) << label;
+      EXPECT_FALSE(other.standardStream) << label;
+
+      std::unique_ptr<platform::OutputFile> file = fs->Create(out, &error);
+      ASSERT_TRUE(file) << label << ": " << error;
+      EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"own.txt", "twin.txt"})) << label;  // no temporary
+      ASSERT_TRUE(file->Write("a,b\n", 4, &error)) << error;
+      ASSERT_TRUE(file->Commit(&error)) << error;
+      EXPECT_EQ(ReadFile(out), "printed\na,b\r\n") << label;
+
+      // Discarded, what was written to a stream stays: only a file written
+      // in place by itself is emptied.
+      file = fs->Create(out, &error);
+      ASSERT_TRUE(file) << label << ": " << error;
+      ASSERT_TRUE(file->Write("c\n", 2, &error)) << error;
+      file->Discard();
+      EXPECT_EQ(ReadFile(out), "printed\na,b\r\nc\r\n") << label;
+
+      platform::FileInfo after;
+      ASSERT_TRUE(fs->Stat(out, &after, &error)) << error;
+      EXPECT_EQ(after.inode, before.inode) << label;  // the same file, not a replacement
+      EXPECT_EQ(after.device, before.device) << label;
+    }
+    CloseHandle(stream);
+    platform::FileInfo restored;
+    ASSERT_TRUE(fs->Stat(out, &restored, &error)) << error;
+    EXPECT_FALSE(restored.standardStream) << label;
+  }
 }
 
 }  // namespace
