@@ -2,6 +2,7 @@
 #include "fuzz/config_reference.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -76,9 +77,12 @@ bool IsKnownLabel(std::string_view label) {
 }
 
 // A token as a warning shows it: in quotes, without the line feed that ends
-// the line; tab, CR, other control bytes, quote and backslash escaped.
+// the line; tab, CR, other control bytes, quote and backslash escaped; only
+// its first 40 bytes, then "...", when it is longer.
 std::string Quote(std::string_view token) {
   if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+  const bool cut = token.size() > 40;
+  if (cut) token = token.substr(0, 40);
   std::string quoted = "\"";
   for (const char c : token) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -97,7 +101,33 @@ std::string Quote(std::string_view token) {
       quoted += c;
     }
   }
-  return quoted + "\"";
+  return quoted + (cut ? "\"..." : "\"");
+}
+
+// The length of the number at the start of text as strtol (integer) or
+// strtod without "inf", "nan" and hexadecimal (real) would take it: white
+// space, a sign, digits; for a real also a point with digits on either side
+// and an exponent that has digits.  0 when there is no number.
+size_t NumberLength(std::string_view text, bool real) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (real && i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (real && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+      i = j;
+    }
+  }
+  return i;
 }
 
 // An AXES value read as three terms; false when it is no rotation.
@@ -219,12 +249,21 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
       continue;
     }
     bool number_read = false;
-    if (found->realField && o.fileType == 2) {
-      o.*(found->realField) = NarrowToFloat(Real(value, &number_read));
-      outcome.log += Format("  +%s : %.3f\n", found->label, static_cast<double>(o.*(found->realField)));
+    const bool real = found->realField && o.fileType == 2;
+    std::string used;  // the value stored, as the log shows it
+    if (real) {
+      const float stored = NarrowToFloat(Real(value, &number_read));
+      o.*(found->realField) = stored;
+      used = Format("%s%.3f", "", static_cast<double>(stored));
+      outcome.log += "  +" + std::string(found->label) + " : " + used + "\n";
+      if (number_read && std::isinf(stored)) {
+        outcome.warnings += warning + "value " + Quote(value) + " of key " + Quote(key) +
+                            " is beyond the range of a real factor; " + (stored > 0 ? "inf" : "-inf") + " is used\n";
+      }
     } else {
       const int32_t read = Integer(value, &number_read);
       o.*(found->field) = read;
+      used = std::to_string(read);
       outcome.log += Format("  +%s : %d\n", found->label, static_cast<int>(read));
       if (found->field == &ConversionOptions::attitudeFrequency) {
         o.attitudeFrequencySet = true;
@@ -234,7 +273,14 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
         }
       }
     }
-    if (!number_read) {
+    if (number_read) {
+      std::string_view token = value;
+      if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+      if (NumberLength(token, real) < token.size()) {
+        outcome.warnings += warning + "value " + Quote(value) + " of key " + Quote(key) +
+                            " has characters after its number; " + used + " is used\n";
+      }
+    } else {
       if (AllSpace(value)) {
         outcome.warnings += warning + "key " + Quote(key) + " has an empty value; 0 is used\n";
       } else {
