@@ -25,18 +25,19 @@ inline constexpr char kPairs[] =
 // Two digits, 00 to 99, copied as one unit.
 inline void PutPair(char* out, uint32_t pair) { std::memcpy(out, kPairs + pair * 2, 2); }
 
-// 0 to 999: the digits, padded to three bytes, and their count in the fourth,
-// so that one four-byte copy writes any of them.
+// 0 to 999 as a field: a comma, the digits, and the field's length in the
+// last of eight bytes, so that one eight-byte copy writes any of them.
 struct SmallNumbers {
-  char text[1000][4];
+  char text[1000][8];
 };
 
 constexpr SmallNumbers MakeSmallNumbers() {
   SmallNumbers t{};
   for (int v = 0; v < 1000; ++v) {
     const int count = v < 10 ? 1 : v < 100 ? 2 : 3;
-    for (int i = count - 1, rest = v; i >= 0; --i, rest /= 10) t.text[v][i] = static_cast<char>('0' + rest % 10);
-    t.text[v][3] = static_cast<char>(count);
+    t.text[v][0] = ',';
+    for (int i = count, rest = v; i >= 1; --i, rest /= 10) t.text[v][i] = static_cast<char>('0' + rest % 10);
+    t.text[v][7] = static_cast<char>(1 + count);
   }
   return t;
 }
@@ -53,8 +54,8 @@ inline char* AppendDigits(char* out, uint32_t v) {
   using detail::PutPair;
   if (v < 1000) {
     const char* entry = detail::kSmallNumbers.text[v];
-    std::memcpy(out, entry, 4);
-    return out + entry[3];
+    std::memcpy(out, entry + 1, 4);
+    return out + (entry[7] - 1);
   }
   if (v < 10000) {
     PutPair(out, v / 100);
@@ -89,8 +90,13 @@ inline char* AppendInt(char* out, int32_t value) {
   return AppendDigits(out, v);
 }
 
-// ",<value>"
+// ",<value>"; may write up to 1 + kMaxIntChars bytes at out, like AppendInt.
 inline char* AppendField(char* out, int32_t value) {
+  if (value >= 0 && value < 1000) {
+    const char* entry = detail::kSmallNumbers.text[value];
+    std::memcpy(out, entry, 8);
+    return out + entry[7];
+  }
   *out++ = ',';
   return AppendInt(out, value);
 }

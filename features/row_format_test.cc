@@ -44,6 +44,8 @@ TEST(RowFormat, MatchesPrintfAcrossEveryDigitCount) {
     char expect[16];
     std::snprintf(expect, sizeof expect, "%d", v);
     ASSERT_EQ(Format(v), expect) << v;
+    char field[32];
+    ASSERT_EQ(std::string(field, rowformat::AppendField(field, v)), std::string(",") + expect) << v;
   }
 }
 
