@@ -4,7 +4,11 @@
 # case per stage and whole conversions), counts the instructions of each stage
 # and of the whole program with callgrind, times the real program end to end
 # (best of 5), and measures its peak resident memory on a 10,000,000-sample
-# recording and on a recording that is one 200 MB line.  Ends with a table.
+# recording and on a recording that is one 200 MB line.  Besides the integer
+# form and the data set it measures the real form (the same values with three
+# decimals, FILETYPE 2), the nine padded columns of the padded9 profile, and
+# a walk (-r) over a tree of 4,500 recordings of 10 samples.  Ends with a
+# table.
 #
 #   bench/run.sh [options]
 #
@@ -111,15 +115,54 @@ fi
 
 # ---- inputs ----------------------------------------------------------------
 # recording FORM SAMPLES: the path of a fall recording, generated when missing.
+# FORM is int, dataset, real (the int recording's values with three decimals,
+# in the folder real/ with FILETYPE 2) or padded9 (200 rows per second, in the
+# folder padded9/ with the profile for that layout).
 recording() {
-  local ending=csv
-  if [ "$1" = dataset ]; then ending=bin; fi
-  local path="$work/fall_$1_$2.$ending"
+  local ending=csv folder=$work
+  case $1 in
+    dataset) ending=bin ;;
+    real)
+      folder=$work/real
+      mkdir -p "$folder"
+      printf 'FILETYPE 2\n' >"$folder/brelvik.cnf" ;;
+    padded9)
+      ending=txt
+      folder=$work/padded9
+      mkdir -p "$folder"
+      cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$folder/brelvik.cnf" ;;
+  esac
+  local path="$folder/fall_$1_$2.$ending"
   if [ ! -f "$path" ]; then
-    "$generator_program" --scenario fall --form "$1" --samples "$2" -o "$path.part"
+    if [ "$1" = real ]; then
+      # Each value v becomes v.ddd: the same counts once truncated.
+      awk -F, -v OFS=, 'NR == 1 { print; next } {
+          for (i = 2; i <= 7; ++i) $i = $i "." sprintf("%03d", (NR * 7 + i * 131) % 1000)
+          print }' "$(recording int "$2")" >"$path.part"
+    else
+      "$generator_program" --scenario fall --form "$1" --samples "$2" -o "$path.part"
+    fi
     mv "$path.part" "$path"
   fi
   echo "$path"
+}
+
+# walk_tree: a tree of 4,500 recordings of 10 samples (45 folders of 100).
+walk_tree() {
+  local tree="$work/walk"
+  if [ ! -f "$tree/done" ]; then
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    "$generator_program" --scenario fall --form int --samples 10 -o "$tree/one.csv"
+    local d f
+    for ((d = 0; d < 45; ++d)); do
+      mkdir "$tree/s$d"
+      for ((f = 0; f < 100; ++f)); do cp "$tree/one.csv" "$tree/s$d/r$f.csv"; done
+    done
+    rm "$tree/one.csv"
+    touch "$tree/done"
+  fi
+  echo "$tree"
 }
 
 # One line of 200 MB without a line feed: seven fields, then junk.
@@ -137,16 +180,23 @@ long_line() {
 echo "== inputs in $work"
 long_int=$(recording int 2000000)
 long_dataset=$(recording dataset 2000000)
+long_real=$(recording real 2000000)
+long_padded=$(recording padded9 2000000)
 if [ "$quick" = 1 ]; then counted_samples=50000; else counted_samples=200000; fi
 counted_int=$(recording int "$counted_samples")
 counted_dataset=$(recording dataset "$counted_samples")
+counted_real=$(recording real "$counted_samples")
+counted_padded=$(recording padded9 "$counted_samples")
+tree=$(walk_tree)
 
 # ---- helpers ---------------------------------------------------------------
-# seconds PROG INPUT OUTPUT: wall time of one conversion, run in the work folder.
+# seconds PROG INPUT OUTPUT: wall time of one conversion, run in the input's
+# folder (which holds its configuration, if any).
 seconds() {
-  local start end
+  local start end out=$3
+  if [ "$out" != /dev/null ]; then out="$work/$out"; fi
   start=$EPOCHREALTIME
-  (cd "$work" && "$1" "$(basename "$2")" "$3" >/dev/null)
+  (cd "$(dirname "$2")" && "$1" "$(basename "$2")" "$out" >/dev/null)
   end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
 }
@@ -168,7 +218,7 @@ min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : 
 # conversion under callgrind; the profile is kept as callgrind.LABEL.out.
 instructions() {
   local out="$work/callgrind.${4:-run}.out"
-  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$out" \
+  (cd "$(dirname "$2")" && valgrind --tool=callgrind --callgrind-out-file="$out" \
     "$1" "$(basename "$2")" "$work/counted_JUX.csv" >/dev/null 2>"$work/callgrind.log")
   rm -f "$work/counted_JUX.csv"
   awk -v n="$3" '/^totals:|^summary:/ { printf "%.0f", $2 / n; exit }' "$out"
@@ -235,8 +285,10 @@ fi
 # ---- the real program end to end -------------------------------------------
 if [ "$quick" = 1 ]; then runs=3; else runs=5; fi
 echo "== end to end with $program, best of $runs"
-end_to_end() {  # label input output-name samples
-  local best="" base_best="" t i base_out=/dev/null
+end_to_end() {  # label input output-name samples [no-baseline]
+  local best="" base_best="" t i base_out=/dev/null baseline=$baseline
+  # An older build may not read the layout at all.
+  if [ "${5:-}" = no-baseline ]; then baseline=""; fi
   if [ "$3" != /dev/null ]; then base_out="baseline_$3"; fi
   for ((i = 0; i < runs; ++i)); do
     if [ -n "$baseline" ]; then
@@ -273,6 +325,42 @@ end_to_end() {  # label input output-name samples
 end_to_end "2,000,000 samples, integer text -> file" "$long_int" long_int_JUX.csv 2000000
 end_to_end "2,000,000 samples, integer text -> /dev/null" "$long_int" /dev/null 2000000
 end_to_end "2,000,000 samples, data set -> file" "$long_dataset" long_dataset_JUX.csv 2000000
+end_to_end "2,000,000 samples, real text (3 decimals) -> file" "$long_real" long_real_JUX.csv 2000000
+end_to_end "2,000,000 samples, nine padded columns at 200 Hz -> file" "$long_padded" long_padded_JUX.csv 2000000 \
+  no-baseline
+
+# ---- a walk over many small recordings -------------------------------------
+# walk_seconds PROG: wall time of brelvik -r over the tree, its feature files
+# removed before each run so that every run creates them.
+walk_seconds() {
+  local start end
+  find "$tree" -name '*_JUX.csv' -delete
+  start=$EPOCHREALTIME
+  (cd "$tree" && "$1" -r >/dev/null)
+  end=$EPOCHREALTIME
+  local written
+  written=$(find "$tree" -name '*_JUX.csv' | wc -l)
+  if [ "$written" -ne 4500 ]; then
+    echo "run.sh: the walk wrote $written feature files, not 4500" >&2
+    exit 1
+  fi
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
+}
+walk_best="" walk_base_best=""
+for ((i = 0; i < runs; ++i)); do
+  if [ -n "$baseline" ]; then walk_base_best=$(min "$(walk_seconds "$baseline")" "$walk_base_best"); fi
+  walk_best=$(min "$(walk_seconds "$program")" "$walk_best")
+done
+per_file() { awk -v s="$1" 'BEGIN { printf "%.1f", s / 4500 * 1e6 }'; }
+echo "  walk over 4,500 recordings of 10 samples: $walk_best s, $(per_file "$walk_best") us per file"
+row "end to end: walk (-r) over 4,500 recordings of 10 samples" \
+  "$(printf '%8.3f s  %6s us per file' "$walk_best" "$(per_file "$walk_best")")"
+if [ -n "$baseline" ]; then
+  echo "  baseline walk: $walk_base_best s, $(per_file "$walk_base_best") us per file"
+  row "baseline end to end: walk (-r) over 4,500 recordings" \
+    "$(printf '%8.3f s  %6s us per file' "$walk_base_best" "$(per_file "$walk_base_best")")"
+fi
+find "$tree" -name '*_JUX.csv' -delete
 
 # ---- instructions of the whole program -------------------------------------
 if [ "$callgrind" = 1 ]; then
@@ -284,10 +372,23 @@ if [ "$callgrind" = 1 ]; then
   ir=$(instructions "$program" "$counted_dataset" "$counted_samples" dataset)
   echo "  data set: $ir per sample"
   row "instructions per sample: data set -> file" "$ir"
+  ir=$(instructions "$program" "$counted_real" "$counted_samples" real)
+  echo "  real text (3 decimals): $ir per sample"
+  row "instructions per sample: real text (3 decimals) -> file" "$ir"
+  ir=$(instructions "$program" "$counted_padded" "$counted_samples" padded9)
+  echo "  nine padded columns at 200 Hz: $ir per sample"
+  row "instructions per sample: nine padded columns at 200 Hz -> file" "$ir"
   if [ -n "$baseline" ]; then
-    ir=$(instructions "$baseline" "$counted_int" "$counted_samples" baseline)
-    echo "  baseline, integer text: $ir per sample"
-    row "baseline instructions per sample: integer text" "$ir"
+    for form in int dataset real; do
+      case $form in
+        int) input=$counted_int; label="integer text" ;;
+        dataset) input=$counted_dataset; label="data set" ;;
+        real) input=$counted_real; label="real text (3 decimals)" ;;
+      esac
+      ir=$(instructions "$baseline" "$input" "$counted_samples" "baseline.$form")
+      echo "  baseline, $label: $ir per sample"
+      row "baseline instructions per sample: $label" "$ir"
+    done
   fi
 fi
 

@@ -193,16 +193,22 @@ struct Cycle {
   size_t index = 0;
 };
 
-void ParseLines(benchmark::State& state, const std::vector<std::string>& lines,
-                const ConversionOptions& options, int (*parse)(const ConversionOptions&, std::string_view,
-                                                                SensorSample*)) {
+// Parses lines as the reader does: one parser for the file, each line held
+// whole in memory, ending in its line feed, with the padding the reader
+// leaves after what it read.
+void ParseLines(benchmark::State& state, const std::vector<std::string>& lines, const ConversionOptions& options,
+                bool real) {
+  std::vector<std::string> held;
+  for (const std::string& line : lines) held.push_back(line + std::string(LineParser::kInMemoryPadding, '\0'));
+  LineParser parser(options, real);
   Cycle cycle(lines.size());
   SensorSample sample{};
   int64_t bytes = 0;
   for (auto _ : state) {
-    const std::string& line = lines[cycle.Next()];
-    bytes += static_cast<int64_t>(line.size());
-    benchmark::DoNotOptimize(parse(options, line, &sample));
+    const size_t i = cycle.Next();
+    const char* p = held[i].data();
+    bytes += static_cast<int64_t>(lines[i].size());
+    benchmark::DoNotOptimize(parser.ParseLineInMemory(p, p + lines[i].size(), &sample));
     benchmark::DoNotOptimize(sample);
   }
   state.SetItemsProcessed(state.iterations());
@@ -210,14 +216,12 @@ void ParseLines(benchmark::State& state, const std::vector<std::string>& lines,
 }
 
 // One integer-form line ("seqno,ax,ay,az,gx,gy,gz") into a sample.
-void BM_ParseIntegerLine(benchmark::State& state) {
-  ParseLines(state, g_inputs->integerLines, DefaultOptions(), ParseIntegerLine);
-}
+void BM_ParseIntegerLine(benchmark::State& state) { ParseLines(state, g_inputs->integerLines, DefaultOptions(), false); }
 
 // One real-form line (time in seconds, values in g and degrees per second
 // with up to 13 decimals) into a sample.
 void BM_ParseRealLine(benchmark::State& state) {
-  ParseLines(state, g_inputs->realLines, RealOptions(), ParseRealLine);
+  ParseLines(state, g_inputs->realLines, RealOptions(), true);
 }
 
 // Scaling, the six low-pass filters and the four magnitudes of one sample.

@@ -1,7 +1,9 @@
 // Field splitting and value conversion of text-recording data lines.
 #include "recordings/line_parser.h"
 
+#include <bit>
 #include <cstring>
+#include <string>
 
 LineParser::LineParser(const ConversionOptions& options, bool realValues)
     : real_(realValues),
@@ -96,17 +98,50 @@ inline void LineParser::StoreInteger(int index, int32_t value) {
 
 namespace {
 
+// The value of eight digits, one per byte (0 to 9), the first digit in the
+// lowest byte: pairs, then groups of four, then the whole.
+inline uint64_t EightDigits(uint64_t v) {
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+}
+
 // The integer conversion at p, which it advances past the number.  last
-// points at the line feed that ends the line, which stops every loop.
+// points at the line feed that ends the line, which stops every loop; the
+// eight bytes from any p up to last can be read.
 inline int32_t ConvertInteger(const char*& p, const char* last) {
-  while (p < last && numbers::IsSpace(*p)) ++p;
+  // White space, signs and the line feed all sort below '0': one test
+  // passes a digit on.
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
+  if (*p < '0') {
+    while (p < last && numbers::IsSpace(*p)) ++p;
+    if (*p == '+' || *p == '-') {
+      negative = *p == '-';
+      ++p;
+    }
   }
   const char* const digits = p;
   uint64_t magnitude = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at once.  A byte minus '0' is its digit; the first byte
+    // that is no digit has its top bit set in that difference (bytes below
+    // '0') or in the byte plus 0x46 (bytes above '9').  No borrow or carry
+    // crosses from a digit byte, so the digits before it are exact.
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t values = word - 0x3030303030303030u;
+    const uint64_t stops = (values | (word + 0x4646464646464646u)) & 0x8080808080808080u;
+    if (stops != 0) {
+      const int count = std::countr_zero(stops) >> 3;
+      if (count == 0) return 0;  // no digit: 0, whatever the sign
+      p += count;
+      // The digits to the top bytes, zeros before them.
+      magnitude = EightDigits(values << (64 - 8 * count));
+      return negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+    }
+    magnitude = EightDigits(values);
+    p += 8;
+  }
   for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
     magnitude = magnitude * 10 + d;
   }
@@ -122,24 +157,47 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
 
 }  // namespace
 
+// The leading columns of a line held in memory, of which only the sequence
+// number's is converted.  Returns false, with field_ set, when the line ends
+// among them; otherwise p is left at the start of the first value's field.
+bool LineParser::SkipLeadingInMemory(const char*& p, const char* last) {
+  for (int64_t field = 1; field <= leading_; ++field) {
+    while (*p == ',') ++p;
+    if (field == seqnoField_) seqno_ = ConvertInteger(p, last);
+    while (*p != ',' && *p != '\n') ++p;
+    if (*p == '\n') {
+      field_ = field;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The six value fields from p on, each at a known index, so that its factor
+// and its place are fixed when compiled.  Returns the number of value fields
+// the line holds, at most 6: nothing after the last value is read.
+template <typename Store, int index>
+inline int LineParser::ParseValues(const char* p, const char* last, Store store) {
+  while (*p == ',') ++p;
+  store(index, p);
+  if constexpr (index == 5) {
+    return 6;
+  } else {
+    while (*p != ',' && *p != '\n') ++p;
+    if (*p == '\n') return index + 1;
+    return ParseValues<Store, index + 1>(p, last, store);
+  }
+}
+
 bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample) {
   // As ParseIntegerLineInMemory, with the real conversion for the values.
   BeginLine();
   const char* const last = end - 1;
-  int64_t field = 0;
-  for (;;) {
-    while (*p == ',') ++p;
-    ++field;
-    if (field == seqnoField_) {
-      seqno_ = ConvertInteger(p, last);
-    } else if (field > leading_) {
-      StoreReal(static_cast<int>(field - leading_ - 1), numbers::ConvertRealInMemory(p, last, &realValue_));
-      if (field == valueEnd_) break;
-    }
-    while (*p != ',' && *p != '\n') ++p;
-    if (*p == '\n') break;
-  }
-  field_ = field;
+  if (!SkipLeadingInMemory(p, last)) return EndLine(sample);
+  auto store = [this, last](int index, const char*& at) {
+    StoreReal(index, numbers::ConvertRealInMemory(at, last, &realValue_));
+  };
+  field_ = leading_ + ParseValues<decltype(store), 0>(p, last, store);
   return EndLine(sample);
 }
 
@@ -154,23 +212,9 @@ bool LineParser::ParseIntegerLine(const char* p, const char* end, SensorSample* 
   // feed, its last character, ends every loop.
   BeginLine();
   const char* const last = end - 1;
-  int64_t field = 0;
-  for (;;) {
-    while (*p == ',') ++p;
-    ++field;  // a field starts here, perhaps the line feed alone
-    if (field > leading_ || field == seqnoField_) {
-      const int32_t value = ConvertInteger(p, last);
-      if (field == seqnoField_) {
-        seqno_ = value;
-      } else {
-        StoreInteger<fullRange>(static_cast<int>(field - leading_ - 1), value);
-        if (field == valueEnd_) break;
-      }
-    }
-    while (*p != ',' && *p != '\n') ++p;
-    if (*p == '\n') break;
-  }
-  field_ = field;
+  if (!SkipLeadingInMemory(p, last)) return EndLine(sample);
+  auto store = [this, last](int index, const char*& at) { StoreInteger<fullRange>(index, ConvertInteger(at, last)); };
+  field_ = leading_ + ParseValues<decltype(store), 0>(p, last, store);
   return EndLine(sample);
 }
 
@@ -226,7 +270,9 @@ static int ParseWholeLine(const ConversionOptions& options, bool real, std::stri
                           SensorSample* sample) {
   LineParser parser(options, real);
   if (!line.empty() && line.find('\n') == line.size() - 1) {
-    return parser.ParseLineInMemory(line.data(), line.data() + line.size(), sample) ? 0 : -1;
+    std::string padded(line);
+    padded.append(LineParser::kInMemoryPadding, '\0');
+    return parser.ParseLineInMemory(padded.data(), padded.data() + line.size(), sample) ? 0 : -1;
   }
   parser.BeginLine();
   parser.Feed(line.data(), line.data() + line.size());

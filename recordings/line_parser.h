@@ -15,6 +15,7 @@
 #ifndef BRELVIK_RECORDINGS_LINE_PARSER_H_
 #define BRELVIK_RECORDINGS_LINE_PARSER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -37,10 +38,13 @@ class LineParser {
 
   // The integer form of a whole line held in memory, in one pass: the same
   // result as BeginLine, Feed and EndLine.  The line's last character, and
-  // its only line feed, must be the LF that ends it.
+  // its only line feed, must be the LF that ends it, and kInMemoryPadding
+  // bytes after end must be readable (digits are read eight at a time; what
+  // those bytes hold changes nothing).
+  static constexpr size_t kInMemoryPadding = 8;
   bool ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample);
   // The real form of the same: the same result as BeginLine, Feed and
-  // EndLine.
+  // EndLine, with the same padding.
   bool ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample);
   // Either, as the parser's form says.
   bool ParseLineInMemory(const char* p, const char* end, SensorSample* sample) {
@@ -61,6 +65,9 @@ class LineParser {
   void StoreInteger(int index, int32_t value);
   template <bool fullRange>
   bool ParseIntegerLine(const char* p, const char* end, SensorSample* sample);
+  bool SkipLeadingInMemory(const char*& p, const char* last);
+  template <typename Store, int index>
+  int ParseValues(const char* p, const char* last, Store store);
   void StoreReal(int index, double value);
   Role RoleOf(int64_t field) const;
 

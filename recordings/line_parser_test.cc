@@ -32,6 +32,10 @@ void ExpectSample(const SensorSample& s, const Expect& e, const std::string& wha
   EXPECT_EQ(s.gyroZ, e.gz) << what;
 }
 
+// The line followed by the bytes that the in-memory parse may read past its
+// end: digits, so that a parse that heeded them would show it.
+std::string Padded(const std::string& line) { return line + std::string(LineParser::kInMemoryPadding, '7'); }
+
 using namespace std::string_literals;
 
 struct LineCase {
@@ -174,7 +178,8 @@ TEST(NoLeadingColumn, ValuesFromTheFirstFieldAndCountedSequenceNumbers) {
   const Expect want[] = {{0, -288, -8224, -800, 336, 988, 108}, {}, {1, 0, -8192, 0, 0, 0, 0}};
   for (int i = 0; i < 3; ++i) {
     SensorSample s{};
-    const bool complete = parser.ParseIntegerLineInMemory(lines[i].data(), lines[i].data() + lines[i].size(), &s);
+    const std::string padded = Padded(lines[i]);
+    const bool complete = parser.ParseIntegerLineInMemory(padded.data(), padded.data() + lines[i].size(), &s);
     EXPECT_EQ(complete, i != 1) << lines[i];
     if (complete) ExpectSample(s, want[i], lines[i]);
   }
@@ -182,8 +187,9 @@ TEST(NoLeadingColumn, ValuesFromTheFirstFieldAndCountedSequenceNumbers) {
   LineParser counter(o, false);
   SensorSample s{};
   const std::string line = "1,2,3,4,5,6\n";
+  const std::string padded = Padded(line);
   for (int i = 0; i <= 32768; ++i) {
-    ASSERT_TRUE(counter.ParseIntegerLineInMemory(line.data(), line.data() + line.size(), &s));
+    ASSERT_TRUE(counter.ParseIntegerLineInMemory(padded.data(), padded.data() + line.size(), &s));
   }
   EXPECT_EQ(s.seqno, -32768);
 }
@@ -222,11 +228,13 @@ TEST(LineParser, PiecewiseFeedingGivesTheSameSample) {
       reference.BeginLine();
       reference.Feed(line.data(), line.data() + line.size());
       ASSERT_TRUE(reference.EndLine(&whole));
-      if (!real) {
-        // The one-pass form for lines held whole in memory agrees.
+      if (!real && line.back() == '\n') {
+        // The one-pass form for lines held whole in memory, which end in
+        // their line feed, agrees.
         SensorSample fast{};
         LineParser parser(o, false);
-        ASSERT_TRUE(parser.ParseIntegerLineInMemory(line.data(), line.data() + line.size(), &fast));
+        const std::string padded = Padded(line);
+        ASSERT_TRUE(parser.ParseIntegerLineInMemory(padded.data(), padded.data() + line.size(), &fast));
         ExpectSample(fast, {whole.seqno, whole.accX, whole.accY, whole.accZ, whole.gyroX, whole.gyroY, whole.gyroZ},
                      line + " in one pass");
       }
@@ -305,7 +313,8 @@ TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
     line += "\n";
     LineParser whole(o, true), pieces(o, true);
     SensorSample a{}, b{};
-    const bool wholeDone = whole.ParseRealLineInMemory(line.data(), line.data() + line.size(), &a);
+    const std::string padded = Padded(line);
+    const bool wholeDone = whole.ParseRealLineInMemory(padded.data(), padded.data() + line.size(), &a);
     pieces.BeginLine();
     pieces.Feed(line.data(), line.data() + line.size());
     const bool piecesDone = pieces.EndLine(&b);
@@ -314,6 +323,50 @@ TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
     ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
     ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
     if (HasFailure()) break;
+  }
+}
+
+// The one-pass integer parse against the piece-by-piece one on random
+// lines: every digit count from 0 to 25 (eight are read at a time), signs,
+// blanks, junk and bytes above 127 after a number, empty fields, full range
+// or not, with and without a leading column.
+TEST(ParseIntegerLineInMemory, AgreesWithThePiecewiseParse) {
+  std::mt19937_64 random(11);
+  const char* const odd[] = {"", "-", "+", " ", "\t-", " +7", "--1", "+-1", "2147483647", "2147483648",
+                             "-2147483648", "-2147483649", "99999999", "100000000", "00000000000000000000001",
+                             "18446744073709551616", "12x", "7\xb9", "3\xff" "4", "5:", "6/", "8\x80"};
+  auto field = [&]() -> std::string {
+    if (random() % 5 == 0) return odd[random() % std::size(odd)];
+    std::string text;
+    if (random() % 6 == 0) text += random() % 2 ? " " : "\t";
+    if (random() % 3 == 0) text += random() % 4 ? "-" : "+";
+    const int n = static_cast<int>(random() % 26);
+    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + random() % 10);
+    if (random() % 8 == 0) text += static_cast<char>(random() % 256);
+    return text;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    ConversionOptions o = Defaults();
+    o.fullRange = static_cast<int32_t>(random() % 2);
+    o.noLeadingColumn = random() % 4 == 0 ? 1 : 0;
+    o.seqnoIndex = static_cast<int32_t>(random() % 2);
+    o.accScalingFactor = random() % 2 ? 1 : 32;
+    std::string line = field();
+    const int fields = 4 + static_cast<int>(random() % 6);
+    for (int k = 0; k < fields; ++k) line += (random() % 9 == 0 ? ",," : ",") + field();
+    if (line.find('\n') != std::string::npos) continue;
+    line += "\n";
+    LineParser whole(o, false), pieces(o, false);
+    SensorSample a{}, b{};
+    const std::string padded = Padded(line);
+    const bool wholeDone = whole.ParseIntegerLineInMemory(padded.data(), padded.data() + line.size(), &a);
+    pieces.BeginLine();
+    pieces.Feed(line.data(), line.data() + line.size());
+    const bool piecesDone = pieces.EndLine(&b);
+    ASSERT_EQ(wholeDone, piecesDone) << line;
+    if (!wholeDone) continue;
+    ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
+    ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
   }
 }
 

@@ -55,11 +55,14 @@ bool ReadLines(platform::InputFile* in, LineParser* parser, SampleProcessor* pro
     if (state == kData && parser->Feed(p, end)) state = kDataSkipRest;
   };
 
-  std::unique_ptr<char[]> block(new char[kBlockSize]);
+  // The bytes after what was read are zeros that the in-memory parse may
+  // read past a line's end.
+  std::unique_ptr<char[]> block(new char[kBlockSize + LineParser::kInMemoryPadding]);
   for (;;) {
     size_t n = 0;
     if (!in->Read(block.get(), kBlockSize, &n, error)) return false;
     if (n == 0) break;
+    std::memset(block.get() + n, 0, LineParser::kInMemoryPadding);
     char* p = block.get();
     char* const end = p + n;
     while (p < end) {
