@@ -36,6 +36,22 @@ void ExpectSample(const SensorSample& s, const Expect& e, const std::string& wha
 // end: digits, so that a parse that heeded them would show it.
 std::string Padded(const std::string& line) { return line + std::string(LineParser::kInMemoryPadding, '7'); }
 
+// The one-pass parse of a whole line (ending in its line feed) against the
+// piece-by-piece one: the same result, sample and count of cut values.
+void ExpectOnePassAgrees(const ConversionOptions& o, bool real, const std::string& line) {
+  LineParser whole(o, real), pieces(o, real);
+  SensorSample a{}, b{};
+  const std::string padded = Padded(line);
+  const bool wholeDone = whole.ParseLineInMemory(padded.data(), padded.data() + line.size(), &a);
+  pieces.BeginLine();
+  pieces.Feed(line.data(), line.data() + line.size());
+  const bool piecesDone = pieces.EndLine(&b);
+  ASSERT_EQ(wholeDone, piecesDone) << line;
+  if (!wholeDone) return;
+  ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
+  ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
+}
+
 using namespace std::string_literals;
 
 struct LineCase {
@@ -311,17 +327,7 @@ TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
     const int fields = 4 + static_cast<int>(random() % 6);
     for (int k = 0; k < fields; ++k) line += (random() % 9 == 0 ? ",," : ",") + field();
     line += "\n";
-    LineParser whole(o, true), pieces(o, true);
-    SensorSample a{}, b{};
-    const std::string padded = Padded(line);
-    const bool wholeDone = whole.ParseRealLineInMemory(padded.data(), padded.data() + line.size(), &a);
-    pieces.BeginLine();
-    pieces.Feed(line.data(), line.data() + line.size());
-    const bool piecesDone = pieces.EndLine(&b);
-    ASSERT_EQ(wholeDone, piecesDone) << line;
-    if (!wholeDone) continue;
-    ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
-    ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
+    ExpectOnePassAgrees(o, true, line);
     if (HasFailure()) break;
   }
 }
@@ -356,17 +362,8 @@ TEST(ParseIntegerLineInMemory, AgreesWithThePiecewiseParse) {
     for (int k = 0; k < fields; ++k) line += (random() % 9 == 0 ? ",," : ",") + field();
     if (line.find('\n') != std::string::npos) continue;
     line += "\n";
-    LineParser whole(o, false), pieces(o, false);
-    SensorSample a{}, b{};
-    const std::string padded = Padded(line);
-    const bool wholeDone = whole.ParseIntegerLineInMemory(padded.data(), padded.data() + line.size(), &a);
-    pieces.BeginLine();
-    pieces.Feed(line.data(), line.data() + line.size());
-    const bool piecesDone = pieces.EndLine(&b);
-    ASSERT_EQ(wholeDone, piecesDone) << line;
-    if (!wholeDone) continue;
-    ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
-    ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
+    ExpectOnePassAgrees(o, false, line);
+    if (HasFailure()) break;
   }
 }
 
