@@ -340,7 +340,7 @@ TEST(ParseIntegerLineInMemory, AgreesWithThePiecewiseParse) {
   std::mt19937_64 random(11);
   const char* const odd[] = {"", "-", "+", " ", "\t-", " +7", "--1", "+-1", "2147483647", "2147483648",
                              "-2147483648", "-2147483649", "99999999", "100000000", "00000000000000000000001",
-                             "18446744073709551616", "12x", "7\xb9", "3\xff" "4", "5:", "6/", "8\x80"};
+                             "18446744073709551616", "12x", "7\xb9", "3\xff\x34", "5:", "6/", "8\x80"};
   auto field = [&]() -> std::string {
     if (random() % 5 == 0) return odd[random() % std::size(odd)];
     std::string text;
