@@ -27,6 +27,7 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   InitLowPass(&processor->lowPass, options->samplingFrequency, options->cutOffFrequency);
   processor->attitudeStep = AttitudeStep(*options);
   processor->remapAxes = !IsIdentity(options->axes);
+  processor->allGroups = stages::AllGroups(*options);
   processor->wideValues = options->fullRange != 0;
 
   auto file = std::make_unique<FeatureFile>();
@@ -95,7 +96,7 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
 
   row.fallCounter = p.fallCounter;
   char* out = p.output->Reserve(stages::kMaxRowChars);
-  out = stages::FormatRow(out, row, o);
+  out = stages::FormatRow(out, row, o, p.allGroups);
   p.output->Advance(out);
 
   ++p.rowCount;

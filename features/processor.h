@@ -31,6 +31,7 @@ struct SampleProcessor {
   int32_t pitchOffset;  // learned pitch compensation, 0 while not learned
   double attitudeStep;  // seconds between two rows, for the attitude estimator
   bool remapAxes;       // the mounting is not the identity
+  bool allGroups;       // every optional group of columns is written
   bool wideValues;      // the values may use 32 bits (text at full range), not 16
 };
 

@@ -76,9 +76,16 @@ struct Row {
 // The longest row: twenty integers with their commas, and the line end.
 inline constexpr int kMaxRowChars = 20 * (rowformat::kMaxIntChars + 1) + 1;
 
+// Whether the options select every optional group of columns (fall counter,
+// angles, magnitude differences, angle differences), as by default.
+inline bool AllGroups(const ConversionOptions& o) {
+  return o.fallCounterOut != 0 && o.postureOut != 0 && o.rmsDiffOut != 0 && o.postureDiffOut != 0;
+}
+
 // Writes the row's text, its groups as the options select them, at out;
-// returns the end of what was written.
-inline char* FormatRow(char* out, const Row& row, const ConversionOptions& o) {
+// returns the end of what was written.  allGroups is AllGroups(o), which the
+// caller may have worked out once for the file.
+inline char* FormatRow(char* out, const Row& row, const ConversionOptions& o, bool allGroups) {
   using rowformat::AppendField;
   const SensorSample& s = row.sample;
   out = rowformat::AppendInt(out, s.seqno);
@@ -92,6 +99,19 @@ inline char* FormatRow(char* out, const Row& row, const ConversionOptions& o) {
   out = AppendField(out, row.magnitudes.rawAcc);
   out = AppendField(out, row.magnitudes.lpfOmega);
   out = AppendField(out, row.magnitudes.rawOmega);
+  if (allGroups) {
+    out = AppendField(out, row.fallCounter);
+    out = AppendField(out, row.angles.roll);
+    out = AppendField(out, row.angles.pitch);
+    out = AppendField(out, row.angles.yaw);
+    out = AppendField(out, row.accDiff);
+    out = AppendField(out, row.omegaDiff);
+    out = AppendField(out, row.rollDiff);
+    out = AppendField(out, row.pitchDiff);
+    out = AppendField(out, row.yawDiff);
+    *out++ = '\n';
+    return out;
+  }
   if (o.fallCounterOut != 0) out = AppendField(out, row.fallCounter);
   if (o.postureOut != 0) {
     out = AppendField(out, row.angles.roll);
@@ -109,6 +129,10 @@ inline char* FormatRow(char* out, const Row& row, const ConversionOptions& o) {
   }
   *out++ = '\n';
   return out;
+}
+
+inline char* FormatRow(char* out, const Row& row, const ConversionOptions& o) {
+  return FormatRow(out, row, o, AllGroups(o));
 }
 
 }  // namespace stages

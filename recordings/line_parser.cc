@@ -157,6 +157,26 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
 
 }  // namespace
 
+bool LineParser::EndLine(SensorSample* sample) {
+  if (inField_) FinishField();
+  return TakeSample(sample);
+}
+
+// The finished line's sample, when it had every field it needs.
+inline bool LineParser::TakeSample(SensorSample* sample) {
+  if (field_ < valueEnd_) return false;
+  outOfRange_ += lineOutOfRange_;
+  sample->seqno = numbers::Low16(counted_ ? samples_ : static_cast<uint32_t>(seqno_));
+  ++samples_;
+  sample->accX = values_[0];
+  sample->accY = values_[1];
+  sample->accZ = values_[2];
+  sample->gyroX = values_[3];
+  sample->gyroY = values_[4];
+  sample->gyroZ = values_[5];
+  return true;
+}
+
 // The leading columns of a line held in memory, of which only the sequence
 // number's is converted.  Returns false, with field_ set, when the line ends
 // among them; otherwise p is left at the start of the first value's field.
@@ -193,16 +213,12 @@ bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSam
   // As ParseIntegerLineInMemory, with the real conversion for the values.
   BeginLine();
   const char* const last = end - 1;
-  if (!SkipLeadingInMemory(p, last)) return EndLine(sample);
+  if (!SkipLeadingInMemory(p, last)) return TakeSample(sample);
   auto store = [this, last](int index, const char*& at) {
     StoreReal(index, numbers::ConvertRealInMemory(at, last, &realValue_));
   };
   field_ = leading_ + ParseValues<decltype(store), 0>(p, last, store);
-  return EndLine(sample);
-}
-
-bool LineParser::ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample) {
-  return fullRange_ ? ParseIntegerLine<true>(p, end, sample) : ParseIntegerLine<false>(p, end, sample);
+  return TakeSample(sample);
 }
 
 template <bool fullRange>
@@ -212,11 +228,14 @@ bool LineParser::ParseIntegerLine(const char* p, const char* end, SensorSample* 
   // feed, its last character, ends every loop.
   BeginLine();
   const char* const last = end - 1;
-  if (!SkipLeadingInMemory(p, last)) return EndLine(sample);
+  if (!SkipLeadingInMemory(p, last)) return TakeSample(sample);
   auto store = [this, last](int index, const char*& at) { StoreInteger<fullRange>(index, ConvertInteger(at, last)); };
   field_ = leading_ + ParseValues<decltype(store), 0>(p, last, store);
-  return EndLine(sample);
+  return TakeSample(sample);
 }
+
+template bool LineParser::ParseIntegerLine<false>(const char* p, const char* end, SensorSample* sample);
+template bool LineParser::ParseIntegerLine<true>(const char* p, const char* end, SensorSample* sample);
 
 bool LineParser::Feed(const char* p, const char* end) {
   while (p < end) {
@@ -251,20 +270,6 @@ bool LineParser::Feed(const char* p, const char* end) {
   return false;
 }
 
-bool LineParser::EndLine(SensorSample* sample) {
-  if (inField_) FinishField();
-  if (field_ < valueEnd_) return false;
-  outOfRange_ += lineOutOfRange_;
-  sample->seqno = numbers::Low16(counted_ ? samples_ : static_cast<uint32_t>(seqno_));
-  ++samples_;
-  sample->accX = values_[0];
-  sample->accY = values_[1];
-  sample->accZ = values_[2];
-  sample->gyroX = values_[3];
-  sample->gyroY = values_[4];
-  sample->gyroZ = values_[5];
-  return true;
-}
 
 static int ParseWholeLine(const ConversionOptions& options, bool real, std::string_view line,
                           SensorSample* sample) {

@@ -42,7 +42,9 @@ class LineParser {
   // bytes after end must be readable (digits are read eight at a time; what
   // those bytes hold changes nothing).
   static constexpr size_t kInMemoryPadding = 8;
-  bool ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample);
+  bool ParseIntegerLineInMemory(const char* p, const char* end, SensorSample* sample) {
+    return fullRange_ ? ParseIntegerLine<true>(p, end, sample) : ParseIntegerLine<false>(p, end, sample);
+  }
   // The real form of the same: the same result as BeginLine, Feed and
   // EndLine, with the same padding.
   bool ParseRealLineInMemory(const char* p, const char* end, SensorSample* sample);
@@ -66,6 +68,7 @@ class LineParser {
   template <bool fullRange>
   bool ParseIntegerLine(const char* p, const char* end, SensorSample* sample);
   bool SkipLeadingInMemory(const char*& p, const char* last);
+  bool TakeSample(SensorSample* sample);
   template <typename Store, int index>
   int ParseValues(const char* p, const char* last, Store store);
   void StoreReal(int index, double value);

@@ -58,11 +58,31 @@ inline Quat Multiply(const Quat& p, const Quat& r) {
   return out;
 }
 
+
 // The three-angle rotation (Rz (x) Ry) (x) Rx, as Quaternion(a, b, c).
 inline Quat FromAngles(double a, double b, double c) {
-  const Quat rx{std::cos(a / 2.0), std::sin(a / 2.0), 0.0, 0.0};
-  const Quat ry{std::cos(b / 2.0), 0.0, std::sin(b / 2.0), 0.0};
-  const Quat rz{std::cos(c / 2.0), 0.0, 0.0, std::sin(c / 2.0)};
+  const double cx = std::cos(a / 2.0), sx = std::sin(a / 2.0);
+  const double cy = std::cos(b / 2.0), sy = std::sin(b / 2.0);
+  const double cz = std::cos(c / 2.0), sz = std::sin(c / 2.0);
+  // None of the six is above 1 in magnitude, so a product of all six that is
+  // a normal number makes every product of two or three of them one too
+  // (NaN fails the test).
+  if (std::fabs(((((cx * sx) * cy) * sy) * cz) * sz) >= 0x1p-1000) {
+    // Every product of two or three of these is a nonzero number, so each
+    // product with a zero component of the three rotations is a zero that,
+    // added to a nonzero sum, leaves it as it is, and subtracted from +0
+    // gives the other operand negated.  What remains of the two products is
+    // exactly this, operation for operation:
+    //   Rz (x) Ry = (cz cy, -(sz sy), cz sy, cy sz) = t
+    //   t (x) Rx  = (ts cx - tx sx, ts sx + cx tx, cx ty + tz sx, cx tz - ty sx)
+    const double ts = cz * cy, tx = -(sz * sy), ty = cz * sy, tz = cy * sz;
+    return Quat{ts * cx - tx * sx, ts * sx + cx * tx, cx * ty + tz * sx, cx * tz - ty * sx};
+  }
+  // A zero, tiny or undefined sine or cosine: the products in full, where the
+  // zero components decide the signs of zeros and carry NaNs.
+  const Quat rx{cx, sx, 0.0, 0.0};
+  const Quat ry{cy, 0.0, sy, 0.0};
+  const Quat rz{cz, 0.0, 0.0, sz};
   return Multiply(Multiply(rz, ry), rx);
 }
 

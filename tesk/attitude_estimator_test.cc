@@ -16,6 +16,7 @@
 #include <limits>
 #include <new>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -369,6 +370,49 @@ TEST(AttitudeUpdate, MatchesTheObjectFormFromOrientationsWithZeroComponents) {
         AdvanceAttitude(&fast.state, next.gyro, next.acc, kDt);
         ReferenceUpdate(&reference.state, next.gyro, next.acc, kDt);
         ASSERT_TRUE(BitIdentical(fast.q(), reference.q()));
+      }
+    }
+  }
+}
+
+TEST(AttitudeUpdate, MatchesTheObjectFormForZeroTinyHugeAndUndefinedRates) {
+  // Increments whose sines or cosines are zero, tiny (either side of the
+  // size at which the increment is formed in short), huge or not a number,
+  // one axis at a time and all together; without an acceleration (no
+  // correction: the increment is the new orientation, zero signs and all)
+  // and with a tilted one.
+  auto check = [](const Vec3& gyro, const Vec3& acc) {
+    Estimator fast;
+    Estimator reference;
+    for (Estimator* e : {&fast, &reference}) {
+      UpdateGyroBias(&e->state, &e->state.gyroBias, {0.0, 0.0, 0.0}, 10000, 10.0);
+    }
+    AdvanceAttitude(&fast.state, gyro, acc, kDt);
+    ReferenceUpdate(&reference.state, gyro, acc, kDt);
+    const Quaternion& a = fast.q();
+    const Quaternion& b = reference.q();
+    const double got[] = {a.s, a.v[0], a.v[1], a.v[2]};
+    const double want[] = {b.s, b.v[0], b.v[1], b.v[2]};
+    for (int i = 0; i < 4; ++i) {
+      // A NaN's sign bit, which nothing reads, may differ.
+      const bool same = std::isnan(want[i]) ? std::isnan(got[i]) : SameBits(got[i], want[i]);
+      if (!same) {
+        return testing::AssertionFailure() << "component " << i << " of rates " << gyro.x << " " << gyro.y << " "
+                                           << gyro.z << ": " << got[i] << ", expected " << want[i];
+      }
+    }
+    return testing::AssertionSuccess();
+  };
+  const double rates[] = {0.0,     -0.0,     1e-320,  -4.9e-324, 1e-300, 0x1p-290, -0x1p-290, 0x1p-250,
+                          1e-150,  0.5,      -7.25,   300.0,     1e300,  -1e308,   HUGE_VAL,  -HUGE_VAL,
+                          std::nan(""), 9000.0 * 180.0 / kDt, 90.0 / kDt, -180.0 / kDt};
+  for (const double x : rates) {
+    for (const double y : rates) {
+      for (const double z : {0.0, -0.0, 1e-300, 0x1p-290, 3.0, std::nan("")}) {
+        for (const Vec3& gyro : {Vec3{x, y, z}, Vec3{z, x, y}, Vec3{y, z, x}}) {
+          ASSERT_TRUE(check(gyro, {0.0, 0.0, 0.0}));
+          ASSERT_TRUE(check(gyro, {0.1, -0.2, -0.97}));
+        }
       }
     }
   }
