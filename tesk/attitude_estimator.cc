@@ -58,7 +58,6 @@ inline Quat Multiply(const Quat& p, const Quat& r) {
   return out;
 }
 
-
 // The three-angle rotation (Rz (x) Ry) (x) Rx, as Quaternion(a, b, c).
 inline Quat FromAngles(double a, double b, double c) {
   const double cx = std::cos(a / 2.0), sx = std::sin(a / 2.0);
