@@ -2,6 +2,8 @@
 // source.
 #include "recordings/data_set.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +18,7 @@ constexpr char kMagic[] = "QK DataSet V1.0.0";  // 17 characters and the zero by
 constexpr size_t kHeaderSize = 24;
 constexpr size_t kRecordSize = 12;
 constexpr size_t kBlockRecords = 1 << 14;
+static_assert(sizeof(DataSetRecord) == kRecordSize, "a record is six 16-bit values, without padding");
 
 int16_t LittleEndian16(const unsigned char* p) {
   return numbers::Low16(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8));
@@ -82,10 +85,19 @@ size_t ReadDataSetRecords(DataSetFile* file, DataSetRecord* destination, size_t 
         continue;
       }
     }
+    // Every whole record the block holds, up to count.
     const unsigned char* p = file->block.get() + file->used;
-    for (int i = 0; i < 6; ++i) destination[done].values[i] = LittleEndian16(p + 2 * i);
-    file->used += kRecordSize;
-    ++done;
+    const size_t take = std::min((file->have - file->used) / kRecordSize, count - done);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The records are stored as they lie in the file.
+      std::memcpy(destination + done, p, take * kRecordSize);
+    } else {
+      for (size_t r = 0; r < take; ++r, p += kRecordSize) {
+        for (int i = 0; i < 6; ++i) destination[done + r].values[i] = LittleEndian16(p + 2 * i);
+      }
+    }
+    file->used += take * kRecordSize;
+    done += take;
   }
   return done;
 }

@@ -113,7 +113,11 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
   // White space, signs and the line feed all sort below '0': one test
   // passes a digit on.
   bool negative = false;
-  if (*p < '0') {
+  if (*p == '-') {
+    // The common case of a sign, with nothing before it.
+    negative = true;
+    ++p;
+  } else if (*p < '0') {
     while (p < last && numbers::IsSpace(*p)) ++p;
     if (*p == '+' || *p == '-') {
       negative = *p == '-';
@@ -195,16 +199,25 @@ bool LineParser::SkipLeadingInMemory(const char*& p, const char* last) {
 
 // The six value fields from p on, each at a known index, so that its factor
 // and its place are fixed when compiled.  Returns the number of value fields
-// the line holds, at most 6: nothing after the last value is read.
+// the line holds, at most 6: nothing after the last value is read.  Each
+// later field starts at p with its separating commas passed.
 template <typename Store, int index>
 inline int LineParser::ParseValues(const char* p, const char* last, Store store) {
-  while (*p == ',') ++p;
+  if constexpr (index == 0) {
+    while (*p == ',') ++p;
+  }
   store(index, p);
   if constexpr (index == 5) {
     return 6;
   } else {
-    while (*p != ',' && *p != '\n') ++p;
-    if (*p == '\n') return index + 1;
+    // Mostly the conversion stops at the comma; anything else up to it is
+    // passed over unread.
+    if (*p != ',') {
+      while (*p != ',' && *p != '\n') ++p;
+      if (*p == '\n') return index + 1;
+    }
+    do ++p;
+    while (*p == ',');
     return ParseValues<Store, index + 1>(p, last, store);
   }
 }

@@ -359,7 +359,8 @@ TEST(ParseIntegerLineInMemory, AgreesWithThePiecewiseParse) {
     o.accScalingFactor = random() % 2 ? 1 : 32;
     std::string line = field();
     const int fields = 4 + static_cast<int>(random() % 6);
-    for (int k = 0; k < fields; ++k) line += (random() % 9 == 0 ? ",," : ",") + field();
+    const char* const separators[] = {",", ",", ",", ",", ",", ",", ",", ",,", ",,,"};
+    for (int k = 0; k < fields; ++k) line += separators[random() % std::size(separators)] + field();
     if (line.find('\n') != std::string::npos) continue;
     line += "\n";
     ExpectOnePassAgrees(o, false, line);
