@@ -20,7 +20,8 @@ constexpr size_t kRecordSize = 12;
 constexpr size_t kBlockRecords = 1 << 14;
 static_assert(sizeof(DataSetRecord) == kRecordSize, "a record is six 16-bit values, without padding");
 
-int16_t LittleEndian16(const unsigned char* p) {
+// Used only on big-endian machines, where a record's bytes must be swapped.
+[[maybe_unused]] int16_t LittleEndian16(const unsigned char* p) {
   return numbers::Low16(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8));
 }
 
