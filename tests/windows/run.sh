@@ -60,7 +60,11 @@ tests/windows/e2e.sh build-win/brelvik.exe
 
 echo "+ cmake --build --preset windows && ctest --preset windows"
 cmake --build --preset windows -j 2
-ctest --preset windows -j 2 --no-tests=error
+# Now and then Wine fails to start a test program at all: the test fails at
+# once without a line of output (seen once in thousands of starts, never
+# again on a rerun).  A failed test is run a second time, so that only a
+# test that fails twice fails the build.
+ctest --preset windows -j 2 --no-tests=error --repeat until-pass:2
 
 echo "+ tests/windows/compare_linux.sh"
 tests/windows/compare_linux.sh build-win/brelvik.exe build-win/compare
