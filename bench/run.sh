@@ -233,7 +233,8 @@ top_functions() {
         ir = $1; gsub(",", "", ir)
         share = $0; sub(/^[^(]*\( */, "", share); sub(/%\).*/, "", share)
         name = $0; sub(/^[^)]*\) +/, "", name); sub(/^[^:]*:/, "", name)
-        sub(/ \[[^]]*\]$/, "", name); sub(/\(.*/, "", name)
+        sub(/ \[[^]]*\]$/, "", name); gsub(/\(anonymous namespace\)/, "{anonymous}", name)
+        sub(/\(.*/, "", name)
         printf "    %6.1f%%  %7.1f per sample  %s\n", share, ir / n, name
         if (++shown == 12) exit
       }'
