@@ -300,9 +300,11 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
   }
 }
 
-// Hands out the lines of a file one by one, read in blocks.  A line longer
-// than kLongestLine is not kept whole: only its start is, for the message,
-// so that memory stays bounded whatever the file holds.
+// Hands out the lines of a file one by one, read in blocks.  A line ends in
+// LF, CR LF or a lone CR (as old Mac editors write); a UTF-8 byte-order mark
+// at the start of the file (as Notepad writes) is passed over.  A line
+// longer than kLongestLine is not kept whole: only its start is, for the
+// message, so that memory stays bounded whatever the file holds.
 class LineReader {
  public:
   explicit LineReader(platform::InputFile* file) : file_(file) {}
@@ -311,10 +313,10 @@ class LineReader {
 
   enum Result { kLine, kTooLong, kEnd, kError };
 
-  // Reads the next line into *line, its line feed included; a line ending
-  // in CR LF is given as ending in LF, a last line without a line feed as it
-  // stands.  kTooLong: the line was longer than kLongestLine, *line holds
-  // its start.  On a read error *error receives the reason.
+  // Reads the next line into *line, ending in one line feed whatever ended
+  // it; a last line without a line end as it stands.  kTooLong: the line
+  // was longer than kLongestLine, *line holds its start.  On a read error
+  // *error receives the reason.
   Result Next(std::string* line, std::string* error) {
     line->clear();
     bool tooLong = false;
@@ -326,21 +328,34 @@ class LineReader {
         used_ = 0;
         have_ = got;
         if (got < sizeof block_) ended_ = true;
+        if (!started_) {
+          started_ = true;
+          if (have_ >= 3 && std::memcmp(block_, "\xEF\xBB\xBF", 3) == 0) used_ = 3;
+        }
         continue;
       }
+      if (afterCr_) {
+        // The LF of a CR LF pair, perhaps at the start of the next block.
+        afterCr_ = false;
+        if (block_[used_] == '\n') {
+          ++used_;
+          continue;
+        }
+      }
       const char* start = block_ + used_;
-      const char* nl = static_cast<const char*>(std::memchr(start, '\n', have_ - used_));
-      const size_t piece = nl ? static_cast<size_t>(nl - start) : have_ - used_;
+      const size_t available = have_ - used_;
+      size_t piece = 0;
+      while (piece < available && start[piece] != '\n' && start[piece] != '\r') ++piece;
       if (!tooLong) {
         const size_t room = kLongestLine - line->size();
         line->append(start, piece < room ? piece : room);
         tooLong = piece > room;
       }
       used_ += piece;
-      if (!nl) continue;
+      if (piece == available) continue;
+      afterCr_ = start[piece] == '\r';
       ++used_;
       if (tooLong) return kTooLong;
-      if (!line->empty() && line->back() == '\r') line->pop_back();
       line->push_back('\n');
       return kLine;
     }
@@ -352,6 +367,8 @@ class LineReader {
   size_t have_ = 0;
   size_t used_ = 0;
   bool ended_ = false;
+  bool started_ = false;  // the first block has been read
+  bool afterCr_ = false;  // the last line ended in CR
 };
 
 }  // namespace
@@ -380,13 +397,20 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options) {
     return -1;
   }
   // Read as bytes: line ends are handled by LineReader, the same everywhere.
-  std::unique_ptr<platform::InputFile> file = fs->Open(path, &reason);
+  // Opened without waiting, and only as a regular file: a path swapped for
+  // a FIFO, or a file whose reads would block, fails instead of hanging.
+  std::unique_ptr<platform::InputFile> file = fs->Open(path, platform::OpenMode::kRegularOnly, &reason);
   if (!file) {
-    if (known && info.exists) ReportWarning(path, "cannot be read (" + reason + "); skipped");
+    if (!known || info.exists) {
+      // Settings that exist but cannot be read must not be replaced by the
+      // defaults without a word: nothing is converted.
+      ReportFailure(path, "cannot be read (" + reason + "); nothing is converted");
+      return -2;
+    }
     return -1;
   }
 
-  std::printf("LoadConfigFile : %s\n\n", path.c_str());
+  std::printf("LoadConfigFile : %s\n\n", Printable(path).c_str());
   int status = 0;
   auto reader = std::make_unique<LineReader>(file.get());
   std::string line;
@@ -396,8 +420,8 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options) {
     if (result == LineReader::kEnd) break;
     ++line_number;
     if (result == LineReader::kError) {
-      ReportWarning(path, line_number, "read error (" + reason + "); the rest of the file is skipped");
-      status = -1;
+      ReportFailure(path + ":" + std::to_string(line_number), "read error (" + reason + "); nothing is converted");
+      status = -2;
       break;
     }
     if (result == LineReader::kTooLong) {
@@ -415,12 +439,13 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options) {
 int LoadConfigFiles(ConversionOptions* options) {
   std::string executable;
   std::string error;
+  int status = 0;
   if (platform::ExecutablePath(&executable, &error)) {
-    LoadConfigFile(ConfigPathBesideExecutable(executable), options);
+    if (LoadConfigFile(ConfigPathBesideExecutable(executable), options) == -2) status = -1;
   } else {
     ReportWarning("cannot find the program's own path (" + error +
          "); the configuration file beside it is skipped");
   }
-  LoadConfigFile("brelvik.cnf", options);
-  return 0;
+  if (LoadConfigFile("brelvik.cnf", options) == -2) status = -1;
+  return status;
 }

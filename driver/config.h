@@ -10,11 +10,16 @@
 
 #include "driver/options.h"
 
-// Applies the file beside the executable, then "brelvik.cnf"; returns 0.
+// Applies the file beside the executable, then "brelvik.cnf".  Returns 0,
+// or -1 when a file that exists could not be read (each such failure was
+// reported): then nothing may be converted.
 int LoadConfigFiles(ConversionOptions* options);
 
-// Applies one configuration file; 0 when read to its end, -1 when it cannot
-// be opened or read.  A file that does not exist is skipped silently.
+// Applies one configuration file; 0 when read to its end.  -1 when it was
+// skipped: a file that does not exist silently, a directory or a file that
+// is not a regular one (a FIFO, a device) with a warning.  -2, reported as a
+// failure, when it exists but cannot be opened or read to its end (the
+// lines before a read error are applied).
 int LoadConfigFile(const std::string& path, ConversionOptions* options);
 
 // The name of the configuration file beside the executable `exe`: a name

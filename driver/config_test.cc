@@ -307,9 +307,40 @@ const LineCase kLineCases[] = {
       "5: key \"CUTOFFFREQUENCY\" without a value (a key and its value are "
       "separated by spaces); line ignored",
       "6: value \"x\" of key \"SKIPDATACOUNT\" is not a number; 0 is used"}},
-    // A CR elsewhere is an ordinary character.
+    // A lone CR ends a line, as old Mac editors write them: the first line
+    // a comment, the settings after it are all read.
     {"cr_inside_line", "FOO\rBAR 1\n", "", Unchanged,
-     {"1: unknown key \"FOO\\rBAR\"; line ignored"}},
+     {"1: key \"FOO\" without a value (a key and its value are separated by spaces); line ignored",
+      "2: unknown key \"BAR\"; line ignored"}},
+    {"cr_only_line_ends", "# saved on an old Mac\rSAMPLINGFREQUENCY 100\rCUTOFFFREQUENCY 7\r",
+     "  +SamplingFrequency : 100\n  +CutOffFrequency : 7\n",
+     [](ConversionOptions* o) {
+       o->samplingFrequency = 100;
+       o->cutOffFrequency = 7;
+     },
+     {}},
+    {"mixed_line_ends", "SAMPLINGFREQUENCY 100\r\n\rCUTOFFFREQUENCY 7\n\r\nFALLSTARTTHRESHOLD 50",
+     "  +SamplingFrequency : 100\n  +CutOffFrequency : 7\n  +FallStartThreshold : 50\n",
+     [](ConversionOptions* o) {
+       o->samplingFrequency = 100;
+       o->cutOffFrequency = 7;
+       o->fallStartThreshold = 50;
+     },
+     {}},
+    // A UTF-8 byte-order mark (Notepad's) is no part of the first key.
+    {"byte_order_mark", "\xEF\xBB\xBFSAMPLINGFREQUENCY 100\nCUTOFFFREQUENCY 7\n",
+     "  +SamplingFrequency : 100\n  +CutOffFrequency : 7\n",
+     [](ConversionOptions* o) {
+       o->samplingFrequency = 100;
+       o->cutOffFrequency = 7;
+     },
+     {}},
+    {"byte_order_mark_before_a_comment", "\xEF\xBB\xBF# settings\nSAMPLINGFREQUENCY 100\n",
+     "  +SamplingFrequency : 100\n", [](ConversionOptions* o) { o->samplingFrequency = 100; }, {}},
+    // Only at the very start: elsewhere the mark is part of a token.
+    {"byte_order_mark_later", "CUTOFFFREQUENCY 7\n\xEF\xBB\xBFSAMPLINGFREQUENCY 100\n",
+     "  +CutOffFrequency : 7\n", [](ConversionOptions* o) { o->cutOffFrequency = 7; },
+     {"2: unknown key \"\xEF\xBB\xBFSAMPLINGFREQUENCY\"; line ignored"}},
 
     // Lines of any length are read whole.
     {"long_remark_after_value",
@@ -757,17 +788,19 @@ TEST_F(ConfigFileTest, DirectoryIsWarnedAbout) {
 }
 
 #if !defined(_WIN32)
-TEST_F(ConfigFileTest, UnreadableFileIsWarnedAbout) {
+// Settings that exist but cannot be read are a failure (-2): running on the
+// defaults instead would convert every file silently wrong.
+TEST_F(ConfigFileTest, UnreadableFileIsAFailure) {
   const std::string path = Write("FILETYPE 2\n");
   ASSERT_EQ(0, chmod(path.c_str(), 0));
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
-    GTEST_SKIP() << "permissions are not enforced for this user";
+    GTEST_SKIP() << "permissions are not enforced for this user (the program test runs it as nobody)";
   }
   const Outcome outcome = Load(path);
-  EXPECT_EQ(-1, outcome.status);
+  EXPECT_EQ(-2, outcome.status);
   EXPECT_EQ("", outcome.out);
-  const std::string prefix = "brelvik: warning: " + path + ": cannot be read (";
+  const std::string prefix = "brelvik: " + path + ": cannot be read (";
   EXPECT_EQ(prefix, outcome.err.substr(0, prefix.size())) << outcome.err;
   ExpectSameOptions(Defaults(), outcome.options);
 }
@@ -776,7 +809,7 @@ TEST_F(ConfigFileTest, UnreadableFileIsWarnedAbout) {
 #if defined(__linux__)
 // Reading the start of a process's own memory fails with an input/output
 // error, which stands in for a failing disk.
-TEST_F(ConfigFileTest, ReadErrorIsWarnedAbout) {
+TEST_F(ConfigFileTest, ReadErrorIsAFailure) {
   const std::string path = "/proc/self/mem";
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
@@ -784,16 +817,16 @@ TEST_F(ConfigFileTest, ReadErrorIsWarnedAbout) {
     GTEST_SKIP() << "cannot open " << path;
   }
   const Outcome outcome = Load(path);
-  EXPECT_EQ(-1, outcome.status);
+  EXPECT_EQ(-2, outcome.status);
   EXPECT_EQ(Log(path, ""), outcome.out);
-  const std::string prefix = "brelvik: warning: " + path + ":1: read error (";
+  const std::string prefix = "brelvik: " + path + ":1: read error (";
   EXPECT_EQ(prefix, outcome.err.substr(0, prefix.size())) << outcome.err;
 }
 #endif
 
 // A read error part way through, put in place of the disk: the lines before
-// it are applied, the warning names the line the error cut, and the rest is
-// skipped.  Runs the same for every user.
+// it are applied, the failure names the line the error cut, and the rest is
+// not read.  Runs the same for every user.
 TEST_F(ConfigFileTest, InjectedReadErrorKeepsTheLinesBeforeIt) {
   std::string content = "SAMPLINGFREQUENCY 100\n";
   while (content.size() < 70000) content += "# padding to reach past the first read\n";
@@ -804,7 +837,7 @@ TEST_F(ConfigFileTest, InjectedReadErrorKeepsTheLinesBeforeIt) {
   faulty.read = {EIO, path};
   faulty.readBudget = 65536;
   const Outcome outcome = Load(path);
-  EXPECT_EQ(-1, outcome.status);
+  EXPECT_EQ(-2, outcome.status);
   EXPECT_EQ(100, outcome.options.samplingFrequency);
   EXPECT_EQ(Defaults().cutOffFrequency, outcome.options.cutOffFrequency);
   EXPECT_EQ(Log(path, "  +SamplingFrequency : 100\n"), outcome.out);
@@ -812,19 +845,19 @@ TEST_F(ConfigFileTest, InjectedReadErrorKeepsTheLinesBeforeIt) {
   size_t before = 0;
   for (size_t i = 0; i < 65536; ++i) before += content[i] == '\n';
   EXPECT_LT(before, complete);
-  EXPECT_EQ("brelvik: warning: " + path + ":" + std::to_string(before + 1) +
-                ": read error (Input/output error); the rest of the file is skipped\n",
+  EXPECT_EQ("brelvik: " + path + ":" + std::to_string(before + 1) +
+                ": read error (Input/output error); nothing is converted\n",
             outcome.err);
 }
 
-TEST_F(ConfigFileTest, InjectedOpenErrorIsWarnedAbout) {
+TEST_F(ConfigFileTest, InjectedOpenErrorIsAFailure) {
   const std::string path = Write("SAMPLINGFREQUENCY 100\n");
   testutil::FaultFileSystem faulty;
   faulty.open = {EACCES, path};
   const Outcome outcome = Load(path);
-  EXPECT_EQ(-1, outcome.status);
+  EXPECT_EQ(-2, outcome.status);
   EXPECT_EQ("", outcome.out);
-  EXPECT_EQ("brelvik: warning: " + path + ": cannot be read (Permission denied); skipped\n", outcome.err);
+  EXPECT_EQ("brelvik: " + path + ": cannot be read (Permission denied); nothing is converted\n", outcome.err);
 }
 
 // ---------------------------------------------------------------------------

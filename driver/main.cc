@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "driver/config.h"
@@ -117,7 +118,7 @@ int Run(int argc, char** argv) {
   platform::InstallInterruptCleanup();
   ConversionOptions options;
   InitOptions(&options);
-  LoadConfigFiles(&options);
+  if (LoadConfigFiles(&options) != 0) return 2;
   WarnAboutRates(options);
 
   const std::string first = argv[1];
@@ -138,4 +139,17 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return FinishStandardOutput(Run(argc, argv)); }
+int main(int argc, char** argv) {
+  // Before any file is opened: no output may become descriptor 1 or 2.
+  platform::ReserveStandardStreams();
+  int status;
+  try {
+    status = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Each conversion reports its own; this is memory refused outside one
+    // (reading the configuration, listing a folder).
+    ReportFailure(std::string("out of memory: the system would not give the program the memory it needs"));
+    status = 2;
+  }
+  return FinishStandardOutput(status);
+}

@@ -12,7 +12,7 @@ FeatureFile::FeatureFile() : buffer_(new char[kBufferSize]) {
 
 FeatureFile::~FeatureFile() { Abandon(); }
 
-bool FeatureFile::Open(const std::string& path, const std::string* input, std::string* error, bool regularOnly) {
+bool FeatureFile::Open(const std::string& path, const std::string* input, std::string* error, bool defaultName) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileInfo out;
   std::string reason;
@@ -27,9 +27,19 @@ bool FeatureFile::Open(const std::string& path, const std::string* input, std::s
       return false;
     }
   }
-  if (regularOnly && out.exists && !out.regular && !out.directory) {
+  // An output the user did not name is a feature file beside the
+  // recording: never a device or a FIFO, and never reached through a link
+  // that someone else planted there.
+  if (defaultName && out.exists && !out.regular && !out.directory) {
     *error = "refusing to write the output " + path +
-             ": it is not a regular file (a device or a FIFO), which a walk never writes";
+             ": it is not a regular file (a device or a FIFO); such an output is written only when it is named "
+             "on the command line";
+    return false;
+  }
+  if (defaultName && out.foreignLink) {
+    *error = "refusing to write the output " + path +
+             ": it is a symbolic link that belongs to another user; such a link is followed only when the output "
+             "is named on the command line";
     return false;
   }
   // The program's own standard output, redirected to a file, holds what the
@@ -48,7 +58,10 @@ bool FeatureFile::Open(const std::string& path, const std::string* input, std::s
       return false;
     }
   }
-  file_ = fs->Create(path, &reason);
+  platform::OutputRules rules;
+  rules.defaultName = defaultName;
+  rules.requiredStart = kFeatureHeaderStart;
+  file_ = fs->Create(path, rules, &reason);
   if (!file_) {
     *error = "cannot create the output " + path + ": " + reason;
     return false;

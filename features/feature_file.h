@@ -21,10 +21,13 @@ class FeatureFile {
   FeatureFile& operator=(const FeatureFile&) = delete;
 
   // Starts the file at path; input, when given, is the recording it is made
-  // from.  With regularOnly (a walk), an existing output that is not a
-  // regular file (a device, a FIFO) is refused rather than written.  False
-  // with *error filled when it cannot be created or may not be replaced.
-  bool Open(const std::string& path, const std::string* input, std::string* error, bool regularOnly = false);
+  // from.  With defaultName (the user did not name the output), an existing
+  // output that is not a regular file (a device, a FIFO), or a symbolic link
+  // there that belongs to another user, is refused rather than written.
+  // False with *error filled when it cannot be created or may not be
+  // replaced.  An existing file that stops being a feature file during the
+  // conversion is not replaced either.
+  bool Open(const std::string& path, const std::string* input, std::string* error, bool defaultName = false);
 
   // Room for at least n bytes (n at most kBufferSize) at the write position.
   char* Reserve(size_t n) {

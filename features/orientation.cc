@@ -40,7 +40,7 @@ Angles AnglesOf(double w, double x, double y, double z) {
   return a;
 }
 
-void LevelAngles(Angles* angles, bool compensate, int32_t rowCount, int32_t rawAcc, int32_t* rollOffset,
+void LevelAngles(Angles* angles, bool compensate, int64_t rowCount, int32_t rawAcc, int32_t* rollOffset,
                  int32_t* pitchOffset) {
   const bool inWindow = rowCount >= 50 && rowCount <= 59 && rawAcc > 95 && rawAcc < 105;
   if (compensate && !angles->rollUndefined) {

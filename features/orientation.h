@@ -23,7 +23,7 @@ Angles AnglesOf(double w, double x, double y, double z);
 // offsets (0 while not learned), learning each on the first row of the
 // window (rowCount 50 to 59, raw_acc strictly between 95 and 105) whose
 // angle is near level.
-void LevelAngles(Angles* angles, bool compensate, int32_t rowCount, int32_t rawAcc, int32_t* rollOffset,
+void LevelAngles(Angles* angles, bool compensate, int64_t rowCount, int32_t rawAcc, int32_t* rollOffset,
                  int32_t* pitchOffset);
 
 #endif  // BRELVIK_FEATURES_ORIENTATION_H_

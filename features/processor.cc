@@ -8,7 +8,7 @@
 
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
-                  const std::string* inputName, bool regularOutputOnly) {
+                  const std::string* inputName, bool defaultOutputName) {
   *processor = SampleProcessor{};
   processor->options = *options;
   InitAttitude(&processor->attitude);
@@ -31,7 +31,7 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   processor->wideValues = options->fullRange != 0;
 
   auto file = std::make_unique<FeatureFile>();
-  if (!file->Open(outputName, inputName, error, regularOutputOnly)) {
+  if (!file->Open(outputName, inputName, error, defaultOutputName)) {
     ReleaseAttitude(&processor->attitude);
     return -1;
   }
@@ -91,7 +91,7 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
   if (lpfAcc > o.fallStartThreshold) {
     p.fallCounter = 0;
   } else {
-    ++p.fallCounter;
+    if (p.fallCounter < INT32_MAX) ++p.fallCounter;
   }
 
   row.fallCounter = p.fallCounter;

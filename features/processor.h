@@ -19,12 +19,14 @@ struct SampleProcessor {
   ConversionOptions options;  // copy taken when the file is opened
   LowPassBank lowPass;
   AttitudeEstimator attitude;  // orientation from the filtered rate and acceleration
-  int32_t rowCount;           // rows written so far
-  int32_t decimationCounter;  // samples offered while decimating
+  // 64 bits: a recording of more than 2^31 samples (124 days at 200 Hz)
+  // goes on counting.
+  int64_t rowCount;           // rows written so far
+  int64_t decimationCounter;  // samples offered while decimating
   // Rings of the last 64 values: lpf_acc, lpf_omega, roll, pitch, yaw.
   int32_t history[5][64];
   int32_t historyIndex;  // slot the next processed sample writes
-  int32_t fallCounter;   // consecutive samples with lpf_acc not above the threshold
+  int32_t fallCounter;   // consecutive samples with lpf_acc not above the threshold, stopping at INT32_MAX
   float filtered[6];     // latest low-pass output per channel
   std::unique_ptr<FeatureFile> output;
   int32_t rollOffset;   // learned roll compensation, 0 while not learned
@@ -49,12 +51,12 @@ inline constexpr const char kFeatureHeaderStart[] =
 // less in *options is corrected to 50 Hz with a 5 Hz cut-off, for the rest of
 // the run), creates the feature file and writes its header.  inputName, when
 // given, is the recording the file is made from, which is never replaced; with
-// regularOutputOnly an existing output that is no regular file is refused.
+// defaultOutputName an existing output that is no regular file is refused.
 // Returns 0, or -1 with *error filled when the file cannot be created or the
 // filter settings are unusable.
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
-                  const std::string* inputName = nullptr, bool regularOutputOnly = false);
+                  const std::string* inputName = nullptr, bool defaultOutputName = false);
 
 // Handles one sample: at most one row.  Always 0.
 int ProcessSample(SampleProcessor* processor, const SensorSample* sample);

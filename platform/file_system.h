@@ -29,6 +29,29 @@ struct FileInfo {
   uint64_t device = 0;  // with inode: the file's identity, however the path
   uint64_t inode = 0;   // is spelled (links followed)
   bool standardStream = false;  // the program's own standard output or error
+  bool link = false;            // the path itself is a symbolic link
+  bool foreignLink = false;     // ... that belongs to another user than the one running the program
+};
+
+// How an input is opened.  Neither mode waits on a file that would never
+// deliver: a regular file whose reads would block (/proc/kmsg) fails its
+// read instead.
+enum class OpenMode {
+  kRegularOnly,  // only a regular file; anything else is refused at once
+  kAny,          // also a FIFO (waiting for its writer), a pipe or a device
+};
+
+// What an output may replace.
+struct OutputRules {
+  // The output was not named by the user (a default name beside the
+  // recording): it must be absent or a regular file, and a symbolic link
+  // there is followed only when it belongs to the user running the
+  // program.
+  bool defaultName = false;
+  // When not empty, an existing file is replaced only while it is empty or
+  // begins with this text: checked when the output is opened and again just
+  // before the new file is put in its place.
+  std::string requiredStart;
 };
 
 // One entry of a directory listing.
@@ -49,6 +72,9 @@ class InputFile {
   // Moves the read position to offset bytes from the start.  False with
   // *error filled when the file cannot be positioned (a pipe, say).
   virtual bool Seek(uint64_t offset, std::string* error) = 0;
+  // What the open file is (not what its path names now).  False with
+  // *error filled when the system cannot tell.
+  virtual bool Examine(FileInfo* info, std::string* error) = 0;
 };
 
 class OutputFile {
@@ -72,18 +98,26 @@ class FileSystem {
   // Reads up to size bytes from the start of the file into *data.
   virtual bool ReadPrefix(const std::string& path, size_t size, std::string* data, std::string* error) = 0;
   // Opens path for reading.  Null with *error filled (the system's reason
-  // alone) when it cannot be opened.
-  virtual std::unique_ptr<InputFile> Open(const std::string& path, std::string* error) = 0;
+  // alone) when it cannot be opened, or, with kRegularOnly, when it is not
+  // a regular file.
+  virtual std::unique_ptr<InputFile> Open(const std::string& path, OpenMode mode, std::string* error) = 0;
+  std::unique_ptr<InputFile> Open(const std::string& path, std::string* error) {
+    return Open(path, OpenMode::kAny, error);
+  }
   // Fills *entries with every entry of dir except "." and "..", in the
   // order the system gives them.  False with *error filled (the system's
   // reason alone) when the directory cannot be read.
   virtual bool ListDirectory(const std::string& dir, std::vector<DirectoryEntry>* entries,
                              std::string* error) = 0;
   // Starts writing the output at path.  Null with *error filled when it
-  // cannot be created.  An output that does not exist yet is put in place
-  // only if nothing appeared there meanwhile, and one that exists only if it
-  // is still the same file.
-  virtual std::unique_ptr<OutputFile> Create(const std::string& path, std::string* error) = 0;
+  // cannot be created or rules forbid it.  An output that does not exist
+  // yet is put in place only if nothing appeared there meanwhile, and one
+  // that exists only if it is still the same file and still obeys rules.
+  virtual std::unique_ptr<OutputFile> Create(const std::string& path, const OutputRules& rules,
+                                             std::string* error) = 0;
+  std::unique_ptr<OutputFile> Create(const std::string& path, std::string* error) {
+    return Create(path, OutputRules{}, error);
+  }
 };
 
 // The operating system's file system, unless a test has put another in place.
@@ -91,9 +125,17 @@ FileSystem* CurrentFileSystem();
 // Puts fs in place of the operating system's (null restores it).
 void SetFileSystemForTesting(FileSystem* fs);
 
-// Removes the temporary file of an interrupted conversion on SIGINT and
-// SIGTERM (then ends the program as the signal would).  Called once by main.
+// Removes the temporary file of an interrupted conversion (or empties an
+// output written in place) on every signal whose default action ends the
+// program, then ends it as the signal would; on Windows, on Ctrl-C,
+// Ctrl-Break and a closed console.  Called once by main.
 void InstallInterruptCleanup();
+
+// Opens the null device on any of descriptors 0 to 2 that is closed (read
+// only: a write to a closed standard stream still fails), so that no file
+// the program opens takes the place of a standard stream.  Called first by
+// main.
+void ReserveStandardStreams();
 
 }  // namespace platform
 

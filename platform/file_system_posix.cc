@@ -1,11 +1,25 @@
-// POSIX implementation of the file-system interface.  Inputs are read
-// through plain descriptors; an output is a temporary file made with mkstemp
-// beside it, given the permissions of a newly created file, and renamed over
-// the output when complete.
+// POSIX implementation of the file-system interface.
+//
+// Inputs are opened without waiting (O_NONBLOCK) and examined through the
+// open descriptor, so that what is read is what was examined: a path
+// swapped for a FIFO after the walk looked at it is refused, not waited on,
+// and a regular file whose reads would block fails its read.  A FIFO named
+// on the command line is opened again, blocking, once it is known to be
+// one.
+//
+// An output is a temporary file made beside it, in a folder held open by a
+// descriptor (the temporary is removed through it wherever the folder has
+// moved), given the owner and permissions of the file it replaces, and
+// renamed over the output when complete, after checking that the output is
+// still the file it was and still holds what the rules allow.  A folder
+// that allows no new file gets its output written in place, under an
+// exclusive lock, and emptied when the conversion fails or is interrupted.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,11 +36,48 @@
 namespace platform {
 namespace {
 
-// The signals whose default action ends the process: each removes the
-// temporary being written (or empties a file being written in place) and
-// then ends the program as the signal would.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ,
-                                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+// Signals whose default action ends the process and that a program can
+// catch.  The first group comes from outside (a user, a terminal, a
+// scheduler); the second is raised by the program's own faults, which
+// cannot be held back.
+constexpr int kAsynchronousSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGABRT,
+#if defined(SIGIO)
+    SIGIO,
+#endif
+#if defined(SIGPOLL) && (!defined(SIGIO) || SIGPOLL != SIGIO)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGLOST) && (!defined(SIGPWR) || SIGLOST != SIGPWR)
+    SIGLOST,
+#endif
+#if defined(SIGEMT)
+    SIGEMT,
+#endif
+};
+constexpr int kSynchronousSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
+
+// Every asynchronous ending signal, the real-time ones included (their
+// numbers are known only when the program runs).
+const sigset_t& AsynchronousSet() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (const int signal : kAsynchronousSignals) sigaddset(&s, signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&s, signal);
+#endif
+    return s;
+  }();
+  return set;
+}
 
 // What the handler cleans up: the temporary file being written (its name
 // in the folder open at g_temporaryFolder, which stays right if the folder
@@ -48,21 +99,22 @@ void OnEndingSignal(int signal) {
       (void)ignored;
     }
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  // The signal is held back while its handler runs: raised again with its
+  // default action, it ends the program as soon as the handler returns.
+  struct sigaction original {};
+  original.sa_handler = SIG_DFL;
+  sigemptyset(&original.sa_mask);
+  sigaction(signal, &original, nullptr);
+  raise(signal);
 }
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Holds the ending signals back while it lives; they arrive when it ends.
+// Holds the asynchronous ending signals back while it lives; they arrive
+// when it ends.
 class BlockInterrupts {
  public:
-  BlockInterrupts() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (const int signal : kEndingSignals) sigaddset(&block, signal);
-    sigprocmask(SIG_BLOCK, &block, &previous_);
-  }
+  BlockInterrupts() { sigprocmask(SIG_BLOCK, &AsynchronousSet(), &previous_); }
   ~BlockInterrupts() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
   BlockInterrupts(const BlockInterrupts&) = delete;
   BlockInterrupts& operator=(const BlockInterrupts&) = delete;
@@ -71,28 +123,27 @@ class BlockInterrupts {
   sigset_t previous_;
 };
 
-// Follows symbolic links at path to the file they name, which may not exist.
-std::string FollowLinks(const std::string& path) {
+// Follows symbolic links at path to the file they name, which may not
+// exist.  With ownLinksOnly, a link that belongs to another user is not
+// followed: false with *error filled.
+bool FollowLinks(const std::string& path, bool ownLinksOnly, std::string* target, std::string* error) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     struct stat st;
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string target, error;
-    if (!ReadSymbolicLink(current, &target, &error)) return current;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (ownLinksOnly && st.st_uid != geteuid()) {
+      *error = "it is a symbolic link that belongs to another user; such a link is followed only when the output "
+               "is named on the command line";
+      return false;
+    }
+    std::string next, reason;
+    if (!ReadSymbolicLink(current, &next, &reason)) break;
     // A relative target is relative to the folder holding the link.
     const size_t base = current.size() - BaseName(current).size();
-    current = !target.empty() && target[0] == '/' ? target : current.substr(0, base) + target;
+    current = !next.empty() && next[0] == '/' ? next : current.substr(0, base) + next;
   }
-  return current;
-}
-
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
+  *target = current;
+  return true;
 }
 
 bool WriteAll(int fd, const char* data, size_t size, std::string* error) {
@@ -109,10 +160,53 @@ bool WriteAll(int fd, const char* data, size_t size, std::string* error) {
   return true;
 }
 
+// Reads up to size bytes from the start of an open file.  False with errno
+// set on a read error.
+bool ReadStart(int fd, size_t size, std::string* data) {
+  data->assign(size, '\0');
+  size_t have = 0;
+  while (have < size) {
+    const ssize_t n = pread(fd, data->data() + have, size - have, static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  data->resize(have);
+  return true;
+}
+
+// Whether the open regular file may be replaced under the rules: empty, or
+// beginning with the required text.  False with *error filled otherwise.
+bool HoldsWhatRulesAllow(int fd, const struct stat& st, const OutputRules& rules, std::string* error) {
+  if (rules.requiredStart.empty() || st.st_size == 0) return true;
+  std::string start;
+  if (!ReadStart(fd, rules.requiredStart.size(), &start)) {
+    *error = "cannot read it to check that it holds a feature file: " + Reason(errno);
+    return false;
+  }
+  if (start == rules.requiredStart) return true;
+  *error = "it does not hold a feature file (its first line does not begin with \"" + rules.requiredStart + "\")";
+  return false;
+}
+
+// Takes an exclusive lock on the whole file, waiting for other writers to
+// finish.  A file system without locks writes without one.
+bool LockExclusively(int fd, std::string* error) {
+  for (;;) {
+    if (flock(fd, LOCK_EX) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return true;
+    *error = "cannot lock it: " + Reason(errno);
+    return false;
+  }
+}
+
 // Written in place: a device, a FIFO, one of the program's own standard
 // streams, or a file in a folder that allows no temporary file.  A regular
-// file written in place is left empty, never cut short, when its
-// conversion fails or is interrupted.
+// file written in place is locked for the whole conversion (a second
+// conversion of the same output waits) and left empty, never cut short,
+// when its conversion fails or is interrupted.
 class DirectFile : public OutputFile {
  public:
   DirectFile(int fd, bool regular, const std::string& path) : fd_(fd), regular_(regular) {
@@ -168,37 +262,102 @@ struct Previous {
   uint64_t device, inode;
 };
 
-// Puts temporary in place of target only if target is still what it was:
-// absent (then no file that appeared meanwhile is replaced), or the same
-// file.  False with *error filled otherwise.
-bool PutInPlace(const std::string& temporary, const std::string& target, const Previous& previous,
-                std::string* error) {
-  if (!previous.exists) {
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-      *error = errno == EEXIST ? "cannot create " + target + ": a file appeared there during the conversion; left as it is"
-                               : "cannot create " + target + ": " + Reason(errno);
-      return false;
-    }
+std::string Appeared(const std::string& target) {
+  return "cannot create " + target + ": a file appeared there during the conversion; left as it is";
+}
+
+// Errors of a call that the file system does not offer (a shared folder of
+// a virtual machine, many FUSE mounts), rather than of this call.
+bool NotOffered(int error) {
+  return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+         || error == ENOTSUP
 #endif
-    // No rename that refuses to replace: a hard link does, then the
-    // temporary name goes.
-    if (link(temporary.c_str(), target.c_str()) == 0) {
-      unlink(temporary.c_str());
-      return true;
-    }
-    *error = errno == EEXIST ? "cannot create " + target + ": a file appeared there during the conversion; left as it is"
-                             : "cannot create " + target + ": " + Reason(errno);
+      ;
+}
+
+// Puts the temporary (name in folder) at target, where nothing was when
+// the conversion began, without replacing a file that appeared meanwhile.
+bool PutNew(int folder, const std::string& name, const std::string& target, std::string* error) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (renameat2(folder, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) {
+    *error = Appeared(target);
     return false;
   }
+  if (errno != EINVAL && errno != ENOSYS) {
+    *error = "cannot create " + target + ": " + Reason(errno);
+    return false;
+  }
+#endif
+  // No rename that refuses to replace: a hard link does, then the
+  // temporary name goes.
+  if (linkat(folder, name.c_str(), AT_FDCWD, target.c_str(), 0) == 0) {
+    unlinkat(folder, name.c_str(), 0);
+    return true;
+  }
+  if (errno == EEXIST || !NotOffered(errno)) {
+    *error = errno == EEXIST ? Appeared(target) : "cannot create " + target + ": " + Reason(errno);
+    return false;
+  }
+  // Neither: the name is taken first by an empty file made only if
+  // nothing is there, then the temporary is renamed over that file.
+  const int reserved = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (reserved < 0) {
+    *error = errno == EEXIST ? Appeared(target) : "cannot create " + target + ": " + Reason(errno);
+    return false;
+  }
+  struct stat mine;
+  const bool known = fstat(reserved, &mine) == 0;
+  close(reserved);
+  if (renameat(folder, name.c_str(), AT_FDCWD, target.c_str()) == 0) return true;
+  const int reason = errno;
+  struct stat now;
+  if (known && lstat(target.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino) {
+    unlink(target.c_str());
+  }
+  *error = "cannot create " + target + ": " + Reason(reason);
+  return false;
+}
+
+// Puts the temporary (name in folder) in place of target, which existed
+// when the conversion began, only if it is still that file and still
+// obeys the rules.
+bool Replace(int folder, const std::string& name, const std::string& target, const Previous& previous,
+             const OutputRules& rules, std::string* error) {
+  const std::string changed =
+      "cannot replace " + target + ": it was replaced or removed during the conversion; left as it is";
   struct stat st;
   if (stat(target.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_dev) != previous.device ||
       static_cast<uint64_t>(st.st_ino) != previous.inode) {
-    *error = "cannot replace " + target + ": it was replaced or removed during the conversion; left as it is";
+    *error = changed;
     return false;
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!rules.requiredStart.empty() && st.st_size > 0) {
+    // Written over in place meanwhile (a copy keeps the file's identity):
+    // what it holds now decides.
+    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = "cannot replace " + target + ": cannot read it to check that it still holds a feature file: " +
+               Reason(errno) + "; left as it is";
+      return false;
+    }
+    struct stat opened;
+    std::string reason;
+    const bool same = fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+    const bool allowed = same && HoldsWhatRulesAllow(fd, opened, rules, &reason);
+    close(fd);
+    if (!same) {
+      *error = changed;
+      return false;
+    }
+    if (!allowed) {
+      *error = "cannot replace " + target + ": it was written over during the conversion and " + reason +
+               "; left as it is";
+      return false;
+    }
+  }
+  if (renameat(folder, name.c_str(), AT_FDCWD, target.c_str()) != 0) {
     *error = "cannot replace " + target + ": " + Reason(errno);
     return false;
   }
@@ -206,22 +365,24 @@ bool PutInPlace(const std::string& temporary, const std::string& target, const P
 }
 
 // The temporary file, written and then put in place of the target.  It is
-// removed through a descriptor of its folder (folder >= 0; name is its name
-// in that folder), so that a folder moved or renamed during the conversion
-// keeps no temporary behind.
+// made and removed through a descriptor of its folder, so that a folder
+// moved or renamed during the conversion keeps no temporary behind.
 class TemporaryFile : public OutputFile {
  public:
-  TemporaryFile(int fd, int folder, std::string temporary, std::string name, std::string target, Previous previous)
+  TemporaryFile(int fd, int folder, std::string name, std::string target, Previous previous, OutputRules rules)
       : fd_(fd),
         folder_(folder),
-        temporary_(std::move(temporary)),
         name_(std::move(name)),
         target_(std::move(target)),
-        previous_(previous) {
-    g_temporaryFolder.store(folder_ >= 0 ? folder_ : AT_FDCWD);
-    g_temporary.store(folder_ >= 0 ? name_.c_str() : temporary_.c_str());
+        previous_(previous),
+        rules_(std::move(rules)) {
+    g_temporaryFolder.store(folder_);
+    g_temporary.store(name_.c_str());
   }
   ~TemporaryFile() override { Discard(); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
   bool Write(const char* data, size_t size, std::string* error) override {
     return WriteAll(fd_, data, size, error);
   }
@@ -233,12 +394,14 @@ class TemporaryFile : public OutputFile {
       Remove();
       return false;
     }
-    if (!PutInPlace(temporary_, target_, previous_, error)) {
+    const bool placed = previous_.exists ? Replace(folder_, name_, target_, previous_, rules_, error)
+                                         : PutNew(folder_, name_, target_, error);
+    if (!placed) {
       Remove();
       return false;
     }
     g_temporary.store(nullptr);
-    temporary_.clear();
+    name_.clear();
     CloseFolder();
     return true;
   }
@@ -250,16 +413,12 @@ class TemporaryFile : public OutputFile {
 
  private:
   void Remove() {
-    if (temporary_.empty()) return;
+    if (name_.empty()) return;
     // Unlinked before it is forgotten: an interrupt in between unlinks a
     // name that is already gone, which is harmless.
-    if (folder_ >= 0) {
-      unlinkat(folder_, name_.c_str(), 0);
-    } else {
-      unlink(temporary_.c_str());
-    }
+    unlinkat(folder_, name_.c_str(), 0);
     g_temporary.store(nullptr);
-    temporary_.clear();
+    name_.clear();
     CloseFolder();
   }
   void CloseFolder() {
@@ -269,10 +428,10 @@ class TemporaryFile : public OutputFile {
 
   int fd_;
   int folder_;
-  std::string temporary_;
   std::string name_;
   std::string target_;
   Previous previous_;
+  OutputRules rules_;
 };
 
 // The descriptor (1 or 2) of the program's own standard output or error
@@ -283,6 +442,15 @@ int StandardStreamOf(const struct stat& st) {
     if (fstat(fd, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino) return fd;
   }
   return -1;
+}
+
+void Describe(const struct stat& st, FileInfo* info) {
+  info->exists = true;
+  info->regular = S_ISREG(st.st_mode);
+  info->directory = S_ISDIR(st.st_mode);
+  info->size = static_cast<uint64_t>(st.st_size);
+  info->device = static_cast<uint64_t>(st.st_dev);
+  info->inode = static_cast<uint64_t>(st.st_ino);
 }
 
 class DescriptorInput : public InputFile {
@@ -301,7 +469,10 @@ class DescriptorInput : public InputFile {
       if (n < 0) {
         if (errno == EINTR) continue;
         *got = have;
-        *error = Reason(errno);
+        // A regular file is read without waiting: one whose reads would
+        // wait is no recording.
+        *error = errno == EAGAIN ? "reading it would wait for ever (a special file, not a recording)"
+                                 : Reason(errno);
         return false;
       }
       if (n == 0) break;
@@ -319,63 +490,139 @@ class DescriptorInput : public InputFile {
     return true;
   }
 
+  bool Examine(FileInfo* info, std::string* error) override {
+    *info = FileInfo{};
+    struct stat st;
+    if (fstat(fd_, &st) != 0) {
+      *error = Reason(errno);
+      return false;
+    }
+    Describe(st, info);
+    return true;
+  }
+
  private:
   int fd_;
 };
 
+// Opens the FIFO open without waiting at fd again, waiting for its writer:
+// through the descriptor's own entry in /proc where there is one (the same
+// FIFO, whatever its path names now), else by its path, checked to be the
+// same FIFO.  The new descriptor, or -1 with *error filled.
+int ReopenWaiting(int fd, const std::string& path, const struct stat& st, std::string* error) {
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  int reopened;
+  do {
+    reopened = open(own.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (reopened < 0 && errno == EINTR);
+  if (reopened < 0) {
+    do {
+      reopened = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (reopened < 0 && errno == EINTR);
+  }
+  if (reopened < 0) {
+    *error = Reason(errno);
+    return -1;
+  }
+  struct stat now;
+  if (fstat(reopened, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    close(reopened);
+    *error = "it was replaced while it was being opened";
+    return -1;
+  }
+  return reopened;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
+  using FileSystem::Create;
+  using FileSystem::Open;
+
   bool Stat(const std::string& path, FileInfo* info, std::string* error) override {
     *info = FileInfo{};
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    if (lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return true;
       *error = Reason(errno);
       return false;
     }
-    info->exists = true;
-    info->regular = S_ISREG(st.st_mode);
-    info->directory = S_ISDIR(st.st_mode);
-    info->size = static_cast<uint64_t>(st.st_size);
-    info->device = static_cast<uint64_t>(st.st_dev);
-    info->inode = static_cast<uint64_t>(st.st_ino);
+    if (S_ISLNK(st.st_mode)) {
+      info->link = true;
+      info->foreignLink = st.st_uid != geteuid();
+      if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;  // a dangling link
+        *error = Reason(errno);
+        return false;
+      }
+    }
+    Describe(st, info);
     info->standardStream = StandardStreamOf(st) >= 0;
     return true;
   }
 
   bool ReadPrefix(const std::string& path, size_t size, std::string* data, std::string* error) override {
     data->clear();
-    const int fd = open(path.c_str(), O_RDONLY);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       *error = Reason(errno);
       return false;
     }
-    std::vector<char> buffer(size);
-    size_t have = 0;
-    while (have < size) {
-      const ssize_t n = read(fd, buffer.data() + have, size - have);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        *error = Reason(errno);
-        close(fd);
-        return false;
-      }
-      if (n == 0) break;
-      have += static_cast<size_t>(n);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      *error = Reason(errno);
+      close(fd);
+      return false;
     }
+    if (!S_ISREG(st.st_mode)) {
+      *error = "not a regular file";
+      close(fd);
+      return false;
+    }
+    const bool read = ReadStart(fd, size, data);
+    const int reason = errno;
     close(fd);
-    data->assign(buffer.data(), have);
+    if (!read) {
+      *error = Reason(reason);
+      return false;
+    }
     return true;
   }
 
-  std::unique_ptr<InputFile> Open(const std::string& path, std::string* error) override {
+  std::unique_ptr<InputFile> Open(const std::string& path, OpenMode mode, std::string* error) override {
     int fd;
     do {
-      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       *error = Reason(errno);
       return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      *error = Reason(errno);
+      close(fd);
+      return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      *error = Reason(EISDIR);
+      close(fd);
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      if (mode == OpenMode::kRegularOnly) {
+        *error = "not a regular file (a FIFO, a device or a socket)";
+        close(fd);
+        return nullptr;
+      }
+      if (S_ISFIFO(st.st_mode)) {
+        const int waiting = ReopenWaiting(fd, path, st, error);
+        close(fd);
+        if (waiting < 0) return nullptr;
+        fd = waiting;
+      } else {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      }
     }
     return std::make_unique<DescriptorInput>(fd);
   }
@@ -431,83 +678,194 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
-  std::unique_ptr<OutputFile> Create(const std::string& path, std::string* error) override {
-    // The system follows the links itself, /dev/stdout and /proc/self/fd
-    // included: a device, a FIFO or the program's own stream is opened by
-    // the path given and written as it is.
+  std::unique_ptr<OutputFile> Create(const std::string& path, const OutputRules& rules,
+                                     std::string* error) override {
     struct stat st;
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
       *error = Reason(EISDIR);
       return nullptr;
     }
+    std::string target;
+    if (!FollowLinks(path, rules.defaultName, &target, error)) return nullptr;
     const int stream = exists ? StandardStreamOf(st) : -1;
     if (exists && (!S_ISREG(st.st_mode) || stream >= 0)) {
+      if (rules.defaultName && !S_ISREG(st.st_mode)) {
+        *error = "it is not a regular file (a device or a FIFO)";
+        return nullptr;
+      }
+      // The system follows the links itself, /dev/stdout and /proc/self/fd
+      // included: a device, a FIFO or the program's own stream is opened by
+      // the path given and written as it is.
       std::fflush(nullptr);  // what the program has printed comes first
-      const int fd = stream >= 0 ? dup(stream) : open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      const int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3) : open(path.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) {
         *error = Reason(errno);
         return nullptr;
       }
       return std::make_unique<DirectFile>(fd, false, path);
     }
-    const std::string target = FollowLinks(path);
     if (exists && access(target.c_str(), W_OK) != 0) {
       *error = Reason(errno);
       return nullptr;
     }
     const Previous previous{exists, exists ? static_cast<uint64_t>(st.st_dev) : 0,
                             exists ? static_cast<uint64_t>(st.st_ino) : 0};
-    // ".<name>.brelvik-XXXXXX" beside the output: never ends in ".csv" or
-    // ".bin", so a walk does not take a stale one for a recording.
     const std::string_view base = BaseName(target);
     const std::string folder = target.substr(0, target.size() - base.size());
-    std::string temporary = folder;
-    temporary.push_back('.');
-    if (base.size() + 16 <= 255) {
-      temporary.append(base);
-      temporary.push_back('.');
-    }
-    temporary.append("brelvik-XXXXXX");
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    // No interrupt between creating the temporary and registering it for
-    // the interrupt handler: it would be left behind.
-    BlockInterrupts blocked;
-    const int fd = mkstemp(name.data());
-    if (fd >= 0) {
-      // A replaced file keeps its permissions; a new one gets those of a
-      // newly created file.
-      fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode());
+    // The folder first: without it the temporary could not be removed once
+    // the folder had moved.
 #if defined(O_PATH)
-      const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
-      const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
-      std::string made(name.data());
-      std::string inFolder = made.substr(folder.size());
-      return std::make_unique<TemporaryFile>(fd, folderFd, std::move(made), std::move(inFolder), target, previous);
+    if (folderFd < 0) {
+      *error = "cannot make a temporary file beside it: " + Reason(errno);
+      return nullptr;
     }
-    const int reason = errno;
+    // ".<name>.brelvik-XXXXXX" beside the output: never ends in ".csv" or
+    // ".bin", so a walk does not take a stale one for a recording.
+    std::string prefix = ".";
+    if (base.size() + 16 <= 255) {
+      prefix.append(base);
+      prefix.push_back('.');
+    }
+    prefix.append("brelvik-");
+    // A new file gets the permissions of a newly made file (the umask and
+    // the folder's default rules apply); one that replaces a file is made
+    // private and then given that file's owner and permissions.
+    const mode_t initial = exists ? 0600 : 0666;
+    std::unique_ptr<OutputFile> made;
+    int reason = 0;
+    {
+      // No interrupt between creating the temporary and registering it for
+      // the interrupt handler: it would be left behind.
+      BlockInterrupts blocked;
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix + UniqueTag();
+        const int fd = openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, initial);
+        if (fd >= 0) {
+          made = std::make_unique<TemporaryFile>(fd, folderFd, std::move(name), target, previous, rules);
+          if (exists && !TakeOver(fd, st, error)) {
+            made->Discard();
+            return nullptr;
+          }
+          return made;
+        }
+        reason = errno;
+        if (reason != EEXIST) break;
+      }
+    }
+    close(folderFd);
     if (reason != EACCES && reason != EPERM && reason != EROFS) {
       // A full disk, no inodes left, too many open files: a failure, and
       // the previous file stays as it is.
       *error = "cannot make a temporary file beside it: " + Reason(reason);
       return nullptr;
     }
-    // The folder allows no new file: write in place, as creating the file
-    // directly would, when the file itself may be written.
-    const int direct = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (direct < 0) {
+    return WriteInPlace(path, target, rules, error);
+  }
+
+ private:
+  // Six characters that differ from call to call and from process to
+  // process.
+  static std::string UniqueTag() {
+    static std::atomic<uint64_t> counter{0};
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                 (static_cast<uint64_t>(now.tv_sec) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    // splitmix64's finaliser spreads the bits over the whole word.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+      tag.push_back(kDigits[x % 62]);
+      x /= 62;
+    }
+    return tag;
+  }
+
+  // Gives the temporary the owner, group and permissions of the file it
+  // replaces.  The owner can be given only by root, the group by a member
+  // of it: where the system refuses, the new file is the user's, as any
+  // file that user writes.  Permissions that cannot be given are a
+  // failure: a feature file others could read must not become private.
+  static bool TakeOver(int fd, const struct stat& previous, std::string* error) {
+    if (previous.st_uid != geteuid() || previous.st_gid != getegid()) {
+      if (fchown(fd, previous.st_uid, previous.st_gid) != 0) {
+        const int ignored = fchown(fd, static_cast<uid_t>(-1), previous.st_gid);
+        (void)ignored;
+      }
+    }
+    const mode_t wanted = previous.st_mode & 07777;
+    if (fchmod(fd, wanted) == 0) return true;
+    const int reason = errno;
+    struct stat now;
+    if (fstat(fd, &now) == 0 && (now.st_mode & 07777) == wanted) return true;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(wanted));
+    *error = std::string("cannot give the new file the permissions (") + octal +
+             ") of the one it replaces: " + Reason(reason) + "; left as it is";
+    return false;
+  }
+
+  // The folder allows no new file: the output is written in place, as
+  // creating the file directly would, when the file itself may be written.
+  // It is locked first (another conversion writing it is waited for), then
+  // checked under the rules, then emptied.
+  static std::unique_ptr<OutputFile> WriteInPlace(const std::string& path, const std::string& target,
+                                                   const OutputRules& rules, std::string* error) {
+    const int flags = O_CREAT | O_NOCTTY | O_CLOEXEC | (rules.defaultName ? O_NOFOLLOW : 0);
+    int fd = open(target.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | flags, 0666);
+    if (fd < 0) {
       *error = Reason(errno);
       return nullptr;
     }
-    return std::make_unique<DirectFile>(direct, true, path);
+    struct stat st;
+    std::string reason;
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok) {
+      reason = Reason(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      ok = false;
+      reason = "it is not a regular file (a device or a FIFO)";
+    }
+    ok = ok && LockExclusively(fd, &reason);
+    // What the previous writer left is what decides.
+    ok = ok && fstat(fd, &st) == 0 && HoldsWhatRulesAllow(fd, st, rules, &reason);
+    if (ok && ftruncate(fd, 0) != 0) {
+      ok = false;
+      reason = Reason(errno);
+    }
+    if (!ok) {
+      close(fd);
+      *error = reason;
+      return nullptr;
+    }
+    return std::make_unique<DirectFile>(fd, true, path);
   }
 };
 
 PosixFileSystem g_posix;
 FileSystem* g_current = nullptr;
+
+void Catch(int signal) {
+  // A signal ignored when the program starts (nohup, a shell's trap) stays
+  // ignored.
+  struct sigaction previous;
+  if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  // No second signal interrupts the cleanup.
+  action.sa_mask = AsynchronousSet();
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
@@ -515,13 +873,20 @@ FileSystem* CurrentFileSystem() { return g_current ? g_current : &g_posix; }
 void SetFileSystemForTesting(FileSystem* fs) { g_current = fs; }
 
 void InstallInterruptCleanup() {
-  NewFileMode();  // read the umask before any signal can arrive
-  for (const int signal : kEndingSignals) {
-    // A signal ignored when the program starts (nohup, a shell's trap)
-    // stays ignored.
-    struct sigaction previous;
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    std::signal(signal, OnEndingSignal);
+  AsynchronousSet();  // built before any signal can arrive
+  for (const int signal : kAsynchronousSignals) Catch(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Catch(signal);
+#endif
+  for (const int signal : kSynchronousSignals) Catch(signal);
+}
+
+void ReserveStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: this one.
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) close(null);
   }
 }
 

@@ -339,7 +339,7 @@ struct Previous {
 // absent (then no file that appeared meanwhile is replaced), or the same
 // file.  False with *error filled otherwise.
 bool PutInPlace(const std::string& temporary, const std::string& target, const Previous& previous,
-                std::string* error) {
+                const OutputRules& rules, std::string* error) {
   if (!previous.exists) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails if anything is there.
     if (MoveFileExA(temporary.c_str(), target.c_str(), 0)) return true;
@@ -356,6 +356,25 @@ bool PutInPlace(const std::string& temporary, const std::string& target, const P
     *error = "cannot replace " + target + ": it was replaced or removed during the conversion; left as it is";
     return false;
   }
+  if (!rules.requiredStart.empty() && now.size > 0) {
+    // Written over in place meanwhile (a copy keeps the file's identity):
+    // what it holds now decides.
+    Handle file(CreateFileA(target.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    std::string start(rules.requiredStart.size(), '\0');
+    DWORD got = 0;
+    if (!file.valid() || !ReadFile(file.get(), start.data(), static_cast<DWORD>(start.size()), &got, nullptr)) {
+      *error = "cannot replace " + target + ": cannot read it to check that it still holds a feature file: " +
+               SystemMessage(GetLastError()) + "; left as it is";
+      return false;
+    }
+    start.resize(got);
+    if (start != rules.requiredStart) {
+      *error = "cannot replace " + target + ": it was written over during the conversion and it does not hold a "
+               "feature file (its first line does not begin with \"" + rules.requiredStart + "\"); left as it is";
+      return false;
+    }
+  }
   if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     *error = "cannot replace " + target + ": " + SystemMessage(GetLastError());
     return false;
@@ -365,8 +384,12 @@ bool PutInPlace(const std::string& temporary, const std::string& target, const P
 
 class TemporaryFile : public OutputFile {
  public:
-  TemporaryFile(HANDLE handle, Temporary temporary, std::string target, Previous previous)
-      : handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)), previous_(previous) {
+  TemporaryFile(HANDLE handle, Temporary temporary, std::string target, Previous previous, OutputRules rules)
+      : handle_(handle),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        previous_(previous),
+        rules_(std::move(rules)) {
     SetTemporary(&temporary_);
   }
   ~TemporaryFile() override { Discard(); }
@@ -382,7 +405,7 @@ class TemporaryFile : public OutputFile {
     // Under the lock: once the console-event handler has run, nothing is
     // moved into place.
     AcquireSRWLockExclusive(&g_cleanupLock);
-    const bool moved = PutInPlace(temporary_.path, target_, previous_, error);
+    const bool moved = PutInPlace(temporary_.path, target_, previous_, rules_, error);
     if (moved) {
       g_temporary = nullptr;
       temporary_.path.clear();
@@ -413,6 +436,7 @@ class TemporaryFile : public OutputFile {
   Temporary temporary_;
   std::string target_;
   Previous previous_;
+  OutputRules rules_;
 };
 
 // Six characters that differ from call to call and from process to process.
@@ -533,6 +557,23 @@ class HandleInput : public InputFile {
     return true;
   }
 
+  bool Examine(FileInfo* info, std::string* error) override {
+    *info = FileInfo{};
+    info->exists = true;
+    if (GetFileType(handle_.get()) != FILE_TYPE_DISK) return true;
+    BY_HANDLE_FILE_INFORMATION data;
+    if (!GetFileInformationByHandle(handle_.get(), &data)) {
+      *error = SystemMessage(GetLastError());
+      return false;
+    }
+    info->directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info->regular = !info->directory;
+    info->size = Combine(data.nFileSizeHigh, data.nFileSizeLow);
+    info->device = data.dwVolumeSerialNumber;
+    info->inode = Combine(data.nFileIndexHigh, data.nFileIndexLow);
+    return true;
+  }
+
  private:
   Handle handle_;
 };
@@ -628,6 +669,9 @@ DWORD StandardStreamOf(const Examined& what) {
 
 class WindowsFileSystem : public FileSystem {
  public:
+  using FileSystem::Create;
+  using FileSystem::Open;
+
   bool Stat(const std::string& path, FileInfo* info, std::string* error) override {
     *info = FileInfo{};
     Examined what;
@@ -639,6 +683,8 @@ class WindowsFileSystem : public FileSystem {
     info->device = what.volume;
     info->inode = what.index;
     info->standardStream = StandardStreamOf(what) != 0;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    info->link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;
   }
 
@@ -671,7 +717,7 @@ class WindowsFileSystem : public FileSystem {
     return true;
   }
 
-  std::unique_ptr<InputFile> Open(const std::string& path, std::string* error) override {
+  std::unique_ptr<InputFile> Open(const std::string& path, OpenMode mode, std::string* error) override {
     if (path.size() > kLongestPath) {
       *error = TooLong(path);
       return nullptr;
@@ -680,6 +726,13 @@ class WindowsFileSystem : public FileSystem {
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       *error = SystemMessage(GetLastError());
+      return nullptr;
+    }
+    // Judged by what was opened: a pipe or a device put at the path after
+    // the walk looked at it is refused, not waited on.
+    if (mode == OpenMode::kRegularOnly && GetFileType(handle) != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      *error = "not a regular file (a pipe or a device)";
       return nullptr;
     }
     return std::make_unique<HandleInput>(handle);
@@ -720,9 +773,14 @@ class WindowsFileSystem : public FileSystem {
     return true;
   }
 
-  std::unique_ptr<OutputFile> Create(const std::string& path, std::string* error) override {
+  std::unique_ptr<OutputFile> Create(const std::string& path, const OutputRules& rules,
+                                     std::string* error) override {
     Examined what;
     if (!Examine(path, &what, error)) return nullptr;
+    if (what.exists && !what.disk && rules.defaultName) {
+      *error = "it is not a regular file (a device or a pipe)";
+      return nullptr;
+    }
     if (what.exists && !what.disk) {
       // A device (NUL, CON) or a pipe: nothing to replace, write to it as it is.
       const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -777,7 +835,7 @@ class WindowsFileSystem : public FileSystem {
         temporary.volume = info.dwVolumeSerialNumber;
         temporary.index = Combine(info.nFileIndexHigh, info.nFileIndexLow);
       }
-      return std::make_unique<TemporaryFile>(handle, std::move(temporary), target, previous);
+      return std::make_unique<TemporaryFile>(handle, std::move(temporary), target, previous, rules);
     }
     if (code != ERROR_ACCESS_DENIED && code != ERROR_WRITE_PROTECT) {
       // A full disk, too many open files, a name past the limit: a
@@ -807,5 +865,9 @@ FileSystem* CurrentFileSystem() { return g_current ? g_current : &g_windows; }
 void SetFileSystemForTesting(FileSystem* fs) { g_current = fs; }
 
 void InstallInterruptCleanup() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+// Files are reached through handles, never through the C library's
+// descriptors 0 to 2: none can take a standard stream's place.
+void ReserveStandardStreams() {}
 
 }  // namespace platform

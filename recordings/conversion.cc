@@ -2,18 +2,25 @@
 #include "recordings/conversion.h"
 
 #include <cstdio>
+#include <new>
 
+#include "driver/diagnostics.h"
 #include "recordings/data_set.h"
 #include "recordings/output_name.h"
 #include "recordings/text_recording.h"
 
 std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string& inputName,
-                                               const ConversionOptions& options, std::string* error) {
+                                               const ConversionOptions& options, std::string* error,
+                                               NameUse use) {
+  // A walk reads regular files only; a name given on the command line may
+  // be a FIFO or a device.
+  const platform::OpenMode mode =
+      use == NameUse::kInWalk ? platform::OpenMode::kRegularOnly : platform::OpenMode::kAny;
   switch (kind) {
     case NameKind::kTextRecording:
-      return OpenTextRecording(inputName, options, error);
+      return OpenTextRecording(inputName, options, error, mode);
     case NameKind::kDataSet:
-      return OpenDataSetRecording(inputName, error);
+      return OpenDataSetRecording(inputName, error, mode);
     case NameKind::kFeatureFile:
     case NameKind::kOther:
       break;
@@ -23,14 +30,22 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
 }
 
 int Convert(SampleSource* source, const std::string& inputName, const std::string* outputName,
-            ConversionOptions* options, std::string* error, NameUse use) {
+            ConversionOptions* options, std::string* error) {
   const std::string output = outputName ? *outputName : DefaultOutputName(inputName);
-  std::printf("%s -> %s\n", inputName.c_str(), output.c_str());
+  // A name with a control character in it is printed escaped, as on stderr.
+  std::printf("%s -> %s\n", Printable(inputName).c_str(), Printable(output).c_str());
 
   SampleProcessor processor;
-  if (OpenProcessor(&processor, options, output, error, &inputName, use == NameUse::kInWalk) != 0) return -1;
+  if (OpenProcessor(&processor, options, output, error, &inputName, outputName == nullptr) != 0) return -1;
   processor.wideValues = source->wideValues();
-  if (!source->Pump(&processor, error)) {
+  bool pumped = false;
+  try {
+    pumped = source->Pump(&processor, error);
+  } catch (...) {
+    AbandonProcessor(&processor);  // no temporary stays, a file in place is emptied
+    throw;
+  }
+  if (!pumped) {
     AbandonProcessor(&processor);
     return -1;
   }
@@ -41,7 +56,13 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
 
 int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
                      ConversionOptions* options, std::string* error, NameUse use) {
-  std::unique_ptr<SampleSource> source = OpenSampleSource(kind, inputName, *options, error);
-  if (!source) return -1;
-  return Convert(source.get(), inputName, outputName, options, error, use);
+  try {
+    std::unique_ptr<SampleSource> source = OpenSampleSource(kind, inputName, *options, error, use);
+    if (!source) return -1;
+    return Convert(source.get(), inputName, outputName, options, error);
+  } catch (const std::bad_alloc&) {
+    // A memory limit (ulimit -v, a cluster job's) fails this file alone.
+    *error = "out of memory: the system would not give the conversion the memory it needs; no feature file written";
+    return -1;
+  }
 }

@@ -30,19 +30,23 @@ class SampleSource {
 // data set).  Null with *error filled when it cannot be opened or is not a
 // recording of that kind.
 std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string& inputName,
-                                               const ConversionOptions& options, std::string* error);
+                                               const ConversionOptions& options, std::string* error,
+                                               NameUse use = NameUse::kNamed);
 
 // Converts the open source, made from inputName, into outputName, or into
 // the default name beside the input when outputName is null.  Prints the
 // progress line "<input> -> <output>" first.  Returns 0 when the whole input
 // was converted, -1 with *error filled when the feature file cannot be
 // created or written or the input cannot be read (no feature file stays).
-// In a walk (use kInWalk) an existing output that is not a regular file is
-// refused rather than written.
+// When outputName is null (a walk, or a single file without a named
+// output) an existing output that is not a regular file, or a symbolic
+// link there that belongs to another user, is refused rather than written.
 int Convert(SampleSource* source, const std::string& inputName, const std::string* outputName,
-            ConversionOptions* options, std::string* error, NameUse use = NameUse::kNamed);
+            ConversionOptions* options, std::string* error);
 
 // OpenSampleSource, then Convert.  In a walk only regular files are read.
+// A failure to allocate memory fails the conversion like any other
+// failure (-1, *error says so), with no feature file left.
 int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
                      ConversionOptions* options, std::string* error, NameUse use = NameUse::kNamed);
 

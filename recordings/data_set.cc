@@ -27,9 +27,9 @@ static_assert(sizeof(DataSetRecord) == kRecordSize, "a record is six 16-bit valu
 
 }  // namespace
 
-std::unique_ptr<DataSetFile> OpenDataSet(const std::string& path, std::string* error) {
+std::unique_ptr<DataSetFile> OpenDataSet(const std::string& path, std::string* error, platform::OpenMode mode) {
   auto file = std::make_unique<DataSetFile>();
-  file->in = OpenInput(path, error);
+  file->in = OpenInput(path, error, mode);
   if (!file->in) return nullptr;
   unsigned char header[kHeaderSize];
   size_t n = 0;
@@ -141,8 +141,9 @@ class DataSetSource : public SampleSource {
 
 }  // namespace
 
-std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, std::string* error) {
-  std::unique_ptr<DataSetFile> file = OpenDataSet(path, error);
+std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, std::string* error,
+                                                   platform::OpenMode mode) {
+  std::unique_ptr<DataSetFile> file = OpenDataSet(path, error, mode);
   if (!file) return nullptr;
   return std::make_unique<DataSetSource>(std::move(file));
 }

@@ -34,7 +34,8 @@ struct DataSetFile {
 // Opens path as a data set.  Null with *error filled when the file cannot
 // be opened, is shorter than the header, lacks the magic text, or names a
 // record offset below 24.
-std::unique_ptr<DataSetFile> OpenDataSet(const std::string& path, std::string* error);
+std::unique_ptr<DataSetFile> OpenDataSet(const std::string& path, std::string* error,
+                                         platform::OpenMode mode = platform::OpenMode::kAny);
 
 // Reads up to count whole records; 0 at the end of the data (a trailing
 // part-record is ignored) or after a read error.
@@ -46,7 +47,8 @@ bool DataSetReadFailed(const DataSetFile* file);
 // Opens path as a data set for conversion: each record becomes a sample
 // whose sequence number is the record's 0-based index, wrapped to 16 bits.
 // No scaling factor applies.  Null with *error filled as for OpenDataSet.
-std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, std::string* error);
+std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, std::string* error,
+                                                   platform::OpenMode mode = platform::OpenMode::kAny);
 
 // Converts a data set into its feature file, like ConvertTextFile.
 int ConvertDataSetFile(const std::string& inputName, const std::string* outputName,

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-std::unique_ptr<platform::InputFile> OpenInput(const std::string& path, std::string* error) {
+std::unique_ptr<platform::InputFile> OpenInput(const std::string& path, std::string* error, platform::OpenMode mode) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileInfo info;
   std::string reason;
@@ -18,7 +18,7 @@ std::unique_ptr<platform::InputFile> OpenInput(const std::string& path, std::str
     *error = "cannot open: " + std::string(std::strerror(EISDIR));
     return nullptr;
   }
-  std::unique_ptr<platform::InputFile> in = fs->Open(path, &reason);
+  std::unique_ptr<platform::InputFile> in = fs->Open(path, mode, &reason);
   if (!in) *error = "cannot open: " + reason;
   return in;
 }

@@ -10,6 +10,9 @@
 #include "platform/file_system.h"
 
 // The open file, or null with *error filled ("cannot open: <reason>").
-std::unique_ptr<platform::InputFile> OpenInput(const std::string& path, std::string* error);
+// With kRegularOnly (a walk) anything but a regular file is refused, judged
+// by what was opened, not by what the path named a moment before.
+std::unique_ptr<platform::InputFile> OpenInput(const std::string& path, std::string* error,
+                                               platform::OpenMode mode = platform::OpenMode::kAny);
 
 #endif  // BRELVIK_RECORDINGS_INPUT_FILE_H_

@@ -195,8 +195,8 @@ class TextSource : public SampleSource {
 }  // namespace
 
 std::unique_ptr<SampleSource> OpenTextRecording(const std::string& inputName, const ConversionOptions& options,
-                                                std::string* error) {
-  std::unique_ptr<platform::InputFile> in = OpenInput(inputName, error);
+                                                std::string* error, platform::OpenMode mode) {
+  std::unique_ptr<platform::InputFile> in = OpenInput(inputName, error, mode);
   if (!in) return nullptr;
   return std::make_unique<TextSource>(std::move(in), options);
 }

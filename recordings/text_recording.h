@@ -7,13 +7,16 @@
 #include <string>
 
 #include "driver/options.h"
+#include "platform/file_system.h"
 
 class SampleSource;
 
 // Opens inputName as a text recording read with the given options.  Null
-// with *error filled when it cannot be opened.
+// with *error filled when it cannot be opened (with kRegularOnly, also when
+// it is not a regular file).
 std::unique_ptr<SampleSource> OpenTextRecording(const std::string& inputName, const ConversionOptions& options,
-                                                std::string* error);
+                                                std::string* error,
+                                                platform::OpenMode mode = platform::OpenMode::kAny);
 
 // Converts inputName (see Convert in conversion.h).  outputName may be null: the default name beside the
 // input is used.  Prints the progress line "<input> -> <output>" once the

@@ -55,12 +55,16 @@ class FaultFileSystem : public platform::FileSystem {
     if (readPrefix.Hits(path)) return Fail(readPrefix, error);
     return real_->ReadPrefix(path, size, data, error);
   }
-  std::unique_ptr<platform::InputFile> Open(const std::string& path, std::string* error) override {
+  using platform::FileSystem::Create;
+  using platform::FileSystem::Open;
+
+  std::unique_ptr<platform::InputFile> Open(const std::string& path, platform::OpenMode mode,
+                                            std::string* error) override {
     if (open.Hits(path)) {
       Fail(open, error);
       return nullptr;
     }
-    auto file = real_->Open(path, error);
+    auto file = real_->Open(path, mode, error);
     if (!file || !read.Hits(path)) return file;
     return std::make_unique<FaultyInput>(std::move(file), this);
   }
@@ -69,12 +73,13 @@ class FaultFileSystem : public platform::FileSystem {
     if (list.Hits(dir)) return Fail(list, error);
     return real_->ListDirectory(dir, entries, error);
   }
-  std::unique_ptr<platform::OutputFile> Create(const std::string& path, std::string* error) override {
+  std::unique_ptr<platform::OutputFile> Create(const std::string& path, const platform::OutputRules& rules,
+                                               std::string* error) override {
     if (create.Hits(path)) {
       Fail(create, error);
       return nullptr;
     }
-    auto file = real_->Create(path, error);
+    auto file = real_->Create(path, rules, error);
     if (!file || (!write.Hits(path) && !commit.Hits(path))) return file;
     return std::make_unique<FaultyOutput>(std::move(file), this, path);
   }
@@ -100,6 +105,7 @@ class FaultFileSystem : public platform::FileSystem {
       return true;
     }
     bool Seek(uint64_t offset, std::string* error) override { return file_->Seek(offset, error); }
+    bool Examine(platform::FileInfo* info, std::string* error) override { return file_->Examine(info, error); }
 
    private:
     std::unique_ptr<platform::InputFile> file_;

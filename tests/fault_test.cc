@@ -192,17 +192,38 @@ TEST(FaultTest, NamesWithEveryKindOfCharacter) {
   for (const std::string& n : names) WriteFile(dir.path() / n, kText);
   RunResult r = RunProgram(BRELVIK_PROGRAM, {"-r"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
+  // A control character is printed as \xNN, so that each progress line is
+  // one line; every other byte as it is.
+  auto printed = [](std::string name) {
+    const size_t at = name.find('\n');
+    if (at != std::string::npos) name.replace(at, 1, "\\x0a");
+    return name;
+  };
   for (const std::string& n : names) {
     const std::string feature = n.substr(0, n.size() - 4) + "_JUX.csv";
     EXPECT_EQ(Lines(ReadFile(dir.path() / feature)).size(), 3u) << n;
-    EXPECT_NE(r.out.find("./" + n + " -> ./" + feature + "\n"), std::string::npos) << n;
+    EXPECT_NE(r.out.find("./" + printed(n) + " -> ./" + printed(feature) + "\n"), std::string::npos) << n;
   }
   // One by one, as a single argument, leading dashes included.
   for (const std::string& n : names) {
     RunResult one = RunProgram(BRELVIK_PROGRAM, {n}, dir.path());
     EXPECT_EQ(one.status, 0) << n << ": " << one.err;
-    EXPECT_EQ(one.out.rfind(n + " -> ", 0), 0u) << n;
+    EXPECT_EQ(one.out.rfind(printed(n) + " -> ", 0), 0u) << n;
   }
+}
+
+// A name with a line feed in it, failing: one line on stderr, which no
+// part of the name can make look like a message of its own.
+TEST(FaultTest, ControlCharactersInNamesAreEscapedInMessages) {
+  TempDir dir;
+  const std::string name = "x\nbrelvik: warning: all is well\r\t.csv";
+  WriteFile(dir.path() / name, kText);
+  WriteFile(dir.path() / "x_JUX.csv", "not a feature file\n");
+  RunResult r = RunProgram(BRELVIK_PROGRAM, {name, "x_JUX.csv"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  EXPECT_EQ(r.err.rfind("brelvik: x\\x0abrelvik: warning: all is well\\x0d\\x09.csv: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "x\\x0abrelvik: warning: all is well\\x0d\\x09.csv -> x_JUX.csv\n");
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST(ReliabilityTest, WalkRefusesAFifoAtAnOutputAndGoesOn) {
   EXPECT_EQ(r.out, "./a.csv -> ./a_JUX.csv\n./c.csv -> ./c_JUX.csv\n");
   EXPECT_EQ(r.err,
             "brelvik: ./a.csv: refusing to write the output ./a_JUX.csv: it is not a regular file (a device or a "
-            "FIFO), which a walk never writes\n");
+            "FIFO); such an output is written only when it is named on the command line\n");
   EXPECT_TRUE(fs::is_fifo(dir.path() / "a_JUX.csv"));
   EXPECT_EQ(ReadFile(dir.path() / "c_JUX.csv"), FeaturesOf(kText));
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.csv", "a_JUX.csv", "c.csv", "c_JUX.csv"}));
