@@ -113,6 +113,29 @@ TEST_F(ProcessorTest, Decimation) {
   }
 }
 
+// Counters past 2^31 samples (124 days at 200 Hz): decimation goes on
+// keeping every N-th sample, the level window is not entered again, and
+// fall_counter stops at its largest value instead of wrapping.
+TEST_F(ProcessorTest, CountersGoOnPastTwoToTheThirtyFirst) {
+  const std::string out = dir_.file("out_JUX.csv");
+  options_.resampleCount = 2;
+  options_.rollPitchCompensation = 1;
+  options_.fallStartThreshold = 200;  // every row counts as free fall
+  SampleProcessor p;
+  std::string error;
+  ASSERT_EQ(OpenProcessor(&p, &options_, out, &error), 0) << error;
+  p.decimationCounter = INT32_MAX - 2;
+  p.rowCount = INT32_MAX - 1;
+  p.fallCounter = INT32_MAX - 1;
+  const std::vector<SensorSample> samples = Still(8);
+  for (const SensorSample& s : samples) EXPECT_EQ(ProcessSample(&p, &s), 0);
+  EXPECT_EQ(p.rowCount, int64_t{INT32_MAX} + 3);
+  ASSERT_EQ(CloseProcessor(&p, &error), 0) << error;
+  const auto lines = Lines(ReadFile(out));
+  ASSERT_EQ(lines.size(), 5u) << "every second sample is a row";
+  EXPECT_EQ(Column(lines, kFallCounter), (std::vector<int>{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}));
+}
+
 TEST_F(ProcessorTest, SamplingFrequencyFallBackChangesTheCallersRecord) {
   options_.samplingFrequency = 0;
   options_.cutOffFrequency = 40;

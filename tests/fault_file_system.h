@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ class FaultFileSystem : public platform::FileSystem {
   FaultFileSystem& operator=(const FaultFileSystem&) = delete;
 
   Fault stat, readPrefix, open, list, create;
-  Fault read;                       // fails a read once readBudget bytes have been read
+  // Fails a read once readBudget bytes have been read; with ENOMEM the read
+  // throws std::bad_alloc instead, as an allocation failing then would.
+  Fault read;
   uint64_t readBudget = 0;
   Fault write;                      // fails a write once writeBudget bytes have been written
   uint64_t writeBudget = 0;
@@ -101,7 +104,10 @@ class FaultFileSystem : public platform::FileSystem {
         fs_->readBudget -= *got;
         if (*got < n) return true;  // the real end of the file
       }
-      if (n < size) return Fail(fs_->read, error);
+      if (n < size) {
+        if (fs_->read.error == ENOMEM) throw std::bad_alloc();
+        return Fail(fs_->read, error);
+      }
       return true;
     }
     bool Seek(uint64_t offset, std::string* error) override { return file_->Seek(offset, error); }

@@ -128,6 +128,10 @@ struct Launch {
   std::string stdoutPath;                // standard output opened on this file, not captured
   int stdoutFd = -1;                     // standard output and error put on these
   int stderrFd = -1;                     // descriptors (pipes), not captured
+  bool closeStdin = false;               // standard input and error closed when it starts
+  bool closeStderr = false;
+  rlim_t openFiles = RLIM_INFINITY;      // the descriptors it may hold
+  std::vector<std::string> environment;  // "NAME=value", set for it alone
 };
 
 // The program running in a child process; standard output and error go to
@@ -151,6 +155,11 @@ class Child {
                                O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = launch.stderrFd >= 0 ? launch.stderrFd : open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(121);
+    if (out > 2) close(out);
+    if (err > 2 && err != out) close(err);
+    if (launch.closeStdin) close(0);
+    if (launch.closeStderr) close(2);
+    for (const std::string& setting : launch.environment) putenv(const_cast<char*>(setting.c_str()));
     // The signals as a shell hands them over (the test itself ignores
     // SIGPIPE), but for those the test wants ignored; and no core files.
     for (const int signal : kEndingSignals) std::signal(signal, SIG_DFL);
@@ -160,6 +169,10 @@ class Child {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    if (launch.openFiles != RLIM_INFINITY) {
+      const rlimit files{launch.openFiles, launch.openFiles};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (launch.fileSizeLimit != RLIM_INFINITY) {
       const rlimit size{launch.fileSizeLimit, launch.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &size);
@@ -1043,6 +1056,413 @@ TEST(ReliabilityTest, HugeConfigurationLineKeepsMessagesAndMemorySmall) {
 #endif
   EXPECT_LT(r.maxResidentKiB, start + 64 * 1024)
       << "KiB at most, against " << baseline.maxResidentKiB << " KiB without the line";
+}
+
+// --- Outputs nobody named ----------------------------------------------------
+
+// brelvik x.csv writes x_JUX.csv: never through whatever someone planted
+// there.  A device, a FIFO (which would hang the program) and a link to
+// either are refused; the user's own link to a feature file is followed.
+TEST(ReliabilityTest, DefaultOutputMustBeARegularFileOrAbsent) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& out)> plant;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& out) { MakeFifo(out); }},
+      {"a link to a FIFO",
+       [](const fs::path& out) {
+         MakeFifo(out.parent_path() / "fifo");
+         fs::create_symlink("fifo", out);
+       }},
+      {"a link to a device", [](const fs::path& out) { fs::create_symlink("/dev/null", out); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.csv"}, std::vector<std::string>{"-r"}}) {
+      SCOPED_TRACE(args.front());
+      TempDir dir;
+      WriteFile(dir.path() / "a.csv", kText);
+      c.plant(dir.path() / "a_JUX.csv");
+      const auto before = Names(dir.path());
+      const Outcome r = RunToEnd(args, dir.path());
+      ASSERT_TRUE(r.ended) << "the program blocked on the output";
+      EXPECT_EQ(r.exitStatus, 2);
+      const std::string prefix = args.front() == "-r" ? "./" : "";
+      EXPECT_EQ(r.err, "brelvik: " + prefix + "a.csv: refusing to write the output " + prefix +
+                           "a_JUX.csv: it is not a regular file (a device or a FIFO); such an output is written only "
+                           "when it is named on the command line\n");
+      EXPECT_EQ(Names(dir.path()), before);
+      EXPECT_EQ(ReadFile(dir.path() / "a.csv"), kText);
+    }
+  }
+}
+
+// Root converting a tree that others may write: a link that another user
+// planted at an output is not followed (it could lead anywhere); named on
+// the command line, the output is the user's own choice and is followed.
+TEST(ReliabilityTest, LinkAtADefaultOutputIsFollowedOnlyWhenItIsTheUsersOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the link to another user";
+  TempDir dir;
+  fs::create_directory(dir.path() / "elsewhere");
+  WriteFile(dir.path() / "a.csv", kText);
+  const fs::path target = dir.path() / "elsewhere" / "victim_JUX.csv";
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "a dangling link" : "a link to a feature file");
+    fs::remove(target);
+    if (!dangling) WriteFile(target, kPrevious);
+    fs::remove(dir.path() / "a_JUX.csv");
+    fs::create_symlink(target, dir.path() / "a_JUX.csv");
+    ASSERT_EQ(lchown((dir.path() / "a_JUX.csv").c_str(), testutil::kNobody, testutil::kNobody), 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.csv"}, std::vector<std::string>{"-r"}}) {
+      SCOPED_TRACE(args.front());
+      const Outcome r = RunToEnd(args, dir.path());
+      ASSERT_TRUE(r.ended);
+      EXPECT_EQ(r.exitStatus, 2);
+      EXPECT_NE(r.err.find("a_JUX.csv: it is a symbolic link that belongs to another user; such a link is followed "
+                           "only when the output is named on the command line\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(fs::exists(target), !dangling);
+      if (!dangling) {
+        EXPECT_EQ(ReadFile(target), kPrevious);
+      }
+      EXPECT_TRUE(fs::is_symlink(dir.path() / "a_JUX.csv"));
+    }
+    const Outcome named = RunToEnd({"a.csv", "a_JUX.csv"}, dir.path());
+    EXPECT_EQ(named.exitStatus, 0) << named.err;
+    EXPECT_EQ(ReadFile(target), FeaturesOf(kText));
+  }
+}
+
+// --- Outputs written over during the conversion --------------------------------
+
+// cp rec.csv out_JUX.csv during a conversion keeps the file's inode: the
+// recording that is now there must not be replaced by the feature file.
+TEST_F(HeldConversionTest, FeatureFileWrittenOverWithARecordingIsKept) {
+  TempDir dir;
+  MakeFifo(dir.path() / "in.csv");
+  const fs::path out = dir.path() / "out_JUX.csv";
+  WriteFile(out, kPrevious);
+  struct stat before;
+  ASSERT_EQ(stat(out.c_str(), &before), 0);
+  Child child({"in.csv", "out_JUX.csv"}, dir.path());
+  FifoWriter writer(dir.path() / "in.csv", &child);
+  ASSERT_TRUE(writer.IsOpen());
+  EXPECT_TRUE(writer.Write(Start()));
+  ASSERT_TRUE(child.WaitUntil([&] { return HasTemporary(dir.path()); }));
+  {
+    std::ofstream copy(out, std::ios::binary | std::ios::trunc);  // as cp does: same file, new content
+    copy << kText;
+  }
+  struct stat after;
+  ASSERT_EQ(stat(out.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(writer.Write(Rest()));
+  writer.Close();
+  ASSERT_TRUE(child.Wait());
+  EXPECT_EQ(child.ExitStatus(), 2);
+  EXPECT_EQ(child.Err(),
+            "brelvik: in.csv: write error on out_JUX.csv: cannot replace out_JUX.csv: it was written over during the "
+            "conversion and it does not hold a feature file (its first line does not begin with \"seqno,accX,accY,"
+            "accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega\"); left as it is\n");
+  EXPECT_EQ(ReadFile(out), kText);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"in.csv", "out_JUX.csv"}));
+}
+
+// Two conversions of one output in a folder that takes no new file: the
+// second waits for the first, and the file holds one whole feature file.
+TEST_F(HeldConversionTest, ConversionsOfOneOutputWrittenInPlaceTakeTurns) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "ro");
+  WriteFile(dir.path() / "ro" / "out_JUX.csv", kPrevious);
+  MakeFifo(dir.path() / "first.csv");
+  WriteFile(dir.path() / "second.csv", kText);
+  const RunOptions as = AsUserWithPermissions(dir.path());
+  fs::permissions(dir.path() / "ro", fs::perms(0555));
+  if (as.uid < 0 && access((dir.path() / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not apply";
+  Launch launch;
+  launch.uid = as.uid;
+  Child first({"first.csv", "ro/out_JUX.csv"}, dir.path(), launch);
+  FifoWriter writer(dir.path() / "first.csv", &first);
+  ASSERT_TRUE(writer.IsOpen());
+  EXPECT_TRUE(writer.Write(Start()));
+  ASSERT_TRUE(first.WaitUntil([&] { return fs::file_size(dir.path() / "ro" / "out_JUX.csv") >= 65536; }));
+  Child second({"second.csv", "ro/out_JUX.csv"}, dir.path(), launch);
+  // The second has nothing to wait for but the first: a short look shows
+  // it waiting (without the lock it would be done within milliseconds).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(second.Ended()) << "the second conversion did not wait for the first";
+  EXPECT_TRUE(writer.Write(Rest()));
+  writer.Close();
+  ASSERT_TRUE(first.Wait());
+  ASSERT_TRUE(second.Wait());
+  EXPECT_EQ(first.ExitStatus(), 0) << first.Err();
+  EXPECT_EQ(second.ExitStatus(), 0) << second.Err();
+  EXPECT_EQ(ReadFile(dir.path() / "ro" / "out_JUX.csv"), FeaturesOf(kText));
+}
+
+// --- Every signal that ends the program -----------------------------------------
+
+// Beyond the usual ones: power failure, I/O and real-time signals, and
+// those of the program's own faults (abort, a bad address), whatever sent
+// them.  A temporary is removed, a file written in place emptied.
+TEST_F(HeldConversionTest, EverySignalThatEndsTheProgramCleansUp) {
+  const int signals[] = {SIGPWR, SIGIO, SIGSTKFLT, SIGSYS, SIGTRAP, SIGABRT, SIGBUS, SIGSEGV, SIGILL, SIGFPE,
+                         SIGXCPU, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX};
+  for (const int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(inPlace ? "written in place" : "a temporary");
+      TempDir dir;
+      fs::create_directory(dir.path() / "out");
+      MakeFifo(dir.path() / "in.csv");
+      WriteFile(dir.path() / "out" / "out_JUX.csv", kPrevious);
+      Launch launch;
+      if (inPlace) {
+        const RunOptions as = AsUserWithPermissions(dir.path());
+        fs::permissions(dir.path() / "out", fs::perms(0555));
+        if (as.uid < 0 && access((dir.path() / "out").c_str(), W_OK) == 0) continue;  // permissions do not apply
+        launch.uid = as.uid;
+      }
+      Child child({"in.csv", "out/out_JUX.csv"}, dir.path(), launch);
+      FifoWriter writer(dir.path() / "in.csv", &child);
+      ASSERT_TRUE(writer.IsOpen());
+      EXPECT_TRUE(writer.Write(Start()));
+      if (inPlace) {
+        ASSERT_TRUE(child.WaitUntil([&] { return fs::file_size(dir.path() / "out" / "out_JUX.csv") >= 65536; }));
+      } else {
+        ASSERT_TRUE(child.WaitUntil([&] { return HasTemporary(dir.path() / "out"); }));
+      }
+      kill(child.pid(), signal);
+      ASSERT_TRUE(child.Wait());
+      EXPECT_EQ(child.Signal(), signal) << "exit status " << child.ExitStatus();
+      EXPECT_EQ(Names(dir.path() / "out"), std::vector<std::string>{"out_JUX.csv"});
+      if (inPlace) {
+        EXPECT_EQ(fs::file_size(dir.path() / "out" / "out_JUX.csv"), 0u);
+        EXPECT_EQ(child.Err(), "brelvik: out/out_JUX.csv: interrupted; the file, written in place, is left empty\n");
+      } else {
+        EXPECT_EQ(ReadFile(dir.path() / "out" / "out_JUX.csv"), kPrevious);
+        EXPECT_EQ(child.Err(), "");
+      }
+    }
+  }
+}
+
+// Started with standard input and error closed, the program must not write
+// its messages into the feature file: no file takes descriptor 2.
+TEST_F(HeldConversionTest, ClosedStandardStreamsAreNoPlaceForAnOutput) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "ro");
+  WriteFile(dir.path() / "ro" / "out_JUX.csv", kPrevious);
+  MakeFifo(dir.path() / "in.csv");
+  const RunOptions as = AsUserWithPermissions(dir.path());
+  fs::permissions(dir.path() / "ro", fs::perms(0555));
+  if (as.uid < 0 && access((dir.path() / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not apply";
+  Launch launch;
+  launch.uid = as.uid;
+  launch.closeStdin = true;
+  launch.closeStderr = true;
+  Child child({"in.csv", "ro/out_JUX.csv"}, dir.path(), launch);
+  FifoWriter writer(dir.path() / "in.csv", &child);
+  ASSERT_TRUE(writer.IsOpen());
+  EXPECT_TRUE(writer.Write(Start()));
+  ASSERT_TRUE(child.WaitUntil([&] { return fs::file_size(dir.path() / "ro" / "out_JUX.csv") >= 65536; }));
+  kill(child.pid(), SIGTERM);
+  ASSERT_TRUE(child.Wait());
+  EXPECT_EQ(child.Signal(), SIGTERM);
+  EXPECT_EQ(ReadFile(dir.path() / "ro" / "out_JUX.csv"), "");
+}
+
+// --- Files that never deliver ---------------------------------------------------
+
+// /proc/kmsg is a regular file whose read waits for the next kernel
+// message: as a recording or as brelvik.cnf it must fail, not hang.
+TEST(ReliabilityTest, RegularFileWhoseReadWouldWaitFailsInsteadOfHanging) {
+  if (access("/proc/kmsg", R_OK) != 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* link;  // the name that leads to /proc/kmsg
+  };
+  const Case cases[] = {{"a walk", {"-r"}, "k.csv"}, {"one file", {"k.csv"}, "k.csv"}, {"brelvik.cnf", {"a.csv"}, "brelvik.cnf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.path() / "a.csv", kText);
+    fs::create_symlink("/proc/kmsg", dir.path() / c.link);
+    const Outcome r = RunToEnd(c.args, dir.path());
+    ASSERT_TRUE(r.ended) << "the program waited on /proc/kmsg";
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "k_JUX.csv"));
+  }
+}
+
+// --- Configuration files that cannot be read --------------------------------
+
+TEST(ReliabilityTest, ConfigurationFileThatCannotBeReadStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& cnf)> make;
+    bool needsUser;  // the program runs as nobody, for whom permissions apply
+    const char* err;
+  };
+  const Case cases[] = {
+      {"no permission", [](const fs::path& cnf) { WriteFile(cnf, "SAMPLINGFREQUENCY 100\n"); }, true,
+       "brelvik: brelvik.cnf: cannot be read (Permission denied); nothing is converted\n"},
+      {"an input/output error", [](const fs::path& cnf) { fs::create_symlink("/proc/self/mem", cnf); }, false,
+       "brelvik: brelvik.cnf:1: read error (Input/output error); nothing is converted\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.path() / "a.csv", kText);
+    c.make(dir.path() / "brelvik.cnf");
+    Launch launch;
+    if (c.needsUser) {
+      const RunOptions as = AsUserWithPermissions(dir.path());
+      fs::permissions(dir.path() / "brelvik.cnf", fs::perms::none);
+      if (as.uid < 0 && access((dir.path() / "brelvik.cnf").c_str(), R_OK) == 0) continue;  // permissions do not apply
+      launch.uid = as.uid;
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.csv"}, std::vector<std::string>{"-r"}}) {
+      const Outcome r = RunToEnd(args, dir.path(), launch);
+      ASSERT_TRUE(r.ended);
+      EXPECT_EQ(r.exitStatus, 2);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out.find("->"), std::string::npos) << r.out;
+      EXPECT_FALSE(fs::exists(dir.path() / "a_JUX.csv"));
+    }
+  }
+}
+
+// --- Systems that refuse a call ----------------------------------------------------
+
+#if defined(BRELVIK_CALL_FAULTS) && !defined(BRELVIK_ADDRESS_SANITIZER)
+// The calls named fail in the program as the library tests/call_faults.cc
+// makes them fail.
+Launch FailingCalls(const std::string& calls) {
+  Launch launch;
+  launch.environment = {std::string("LD_PRELOAD=") + BRELVIK_CALL_FAULTS, "BRELVIK_FAIL_CALLS=" + calls};
+  return launch;
+}
+
+// A shared folder of a virtual machine, many FUSE mounts: no rename that
+// refuses to replace, no hard links.  New feature files are still made,
+// and still never over a file that appeared meanwhile.
+TEST_F(HeldConversionTest, NewFileWithoutNoReplaceRenameOrLinks) {
+  const Launch launch = FailingCalls("renameat2=EINVAL,link=EPERM,linkat=EPERM");
+  {
+    TempDir dir;
+    WriteFile(dir.path() / "a.csv", kText);
+    const Outcome r = RunToEnd({"a.csv"}, dir.path(), launch);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.path() / "a_JUX.csv"), FeaturesOf(kText));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.csv", "a_JUX.csv"}));
+  }
+  TempDir dir;
+  MakeFifo(dir.path() / "in.csv");
+  Child child({"in.csv", "out_JUX.csv"}, dir.path(), launch);
+  FifoWriter writer(dir.path() / "in.csv", &child);
+  ASSERT_TRUE(writer.IsOpen());
+  EXPECT_TRUE(writer.Write(Start()));
+  ASSERT_TRUE(child.WaitUntil([&] { return HasTemporary(dir.path()); }));
+  WriteFile(dir.path() / "out_JUX.csv", kText);
+  EXPECT_TRUE(writer.Write(Rest()));
+  writer.Close();
+  ASSERT_TRUE(child.Wait());
+  EXPECT_EQ(child.ExitStatus(), 2);
+  EXPECT_EQ(child.Err(),
+            "brelvik: in.csv: write error on out_JUX.csv: cannot create out_JUX.csv: a file appeared there during "
+            "the conversion; left as it is\n");
+  EXPECT_EQ(ReadFile(dir.path() / "out_JUX.csv"), kText);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"in.csv", "out_JUX.csv"}));
+}
+
+// The permissions of a replaced feature file cannot be given to the new
+// one: a failure, and the previous file stays, rather than a file that
+// the people who read it can no longer open.
+TEST(ReliabilityTest, RefusedChmodKeepsThePreviousFile) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.csv", kText);
+  WriteFile(dir.path() / "a_JUX.csv", kPrevious);
+  fs::permissions(dir.path() / "a_JUX.csv", fs::perms(0644));
+  const Outcome r = RunToEnd({"a.csv"}, dir.path(), FailingCalls("fchmod=EPERM"));
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.err,
+            "brelvik: a.csv: cannot create the output a_JUX.csv: cannot give the new file the permissions (0644) of "
+            "the one it replaces: Operation not permitted; left as it is\n");
+  EXPECT_EQ(ReadFile(dir.path() / "a_JUX.csv"), kPrevious);
+  EXPECT_EQ(fs::status(dir.path() / "a_JUX.csv").permissions(), fs::perms(0644));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.csv", "a_JUX.csv"}));
+}
+
+// Memory refused (ulimit -v, a cluster job's limit): the conversion fails
+// with a message naming the file, nothing is left behind, and the program
+// goes on with the next file instead of aborting.
+TEST(ReliabilityTest, RefusedMemoryFailsTheConversionAndNamesTheFile) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.csv", kText);
+  WriteFile(dir.path() / "a_JUX.csv", kPrevious);
+  const Outcome r = RunToEnd({"-r"}, dir.path(), FailingCalls("malloc=65536"));
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.signal, 0) << "the program aborted";
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.err,
+            "brelvik: ./a.csv: out of memory: the system would not give the conversion the memory it needs; no "
+            "feature file written\n");
+  EXPECT_EQ(ReadFile(dir.path() / "a_JUX.csv"), kPrevious);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.csv", "a_JUX.csv"}));
+}
+#endif
+
+// --- Owners, and descriptors at their limit -----------------------------------------
+
+// Root regenerating a feature file in a folder another user owns: the file
+// stays that user's, who can regenerate it in turn.
+TEST(ReliabilityTest, ReplacedFeatureFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  WriteFile(dir.path() / "a.csv", kText);
+  WriteFile(dir.path() / "a_JUX.csv", kPrevious);
+  fs::permissions(dir.path() / "a_JUX.csv", fs::perms(0640));
+  ASSERT_EQ(chown((dir.path() / "a_JUX.csv").c_str(), testutil::kNobody, testutil::kNobody), 0);
+  const Outcome r = RunToEnd({"a.csv"}, dir.path());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat((dir.path() / "a_JUX.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, static_cast<uid_t>(testutil::kNobody));
+  EXPECT_EQ(st.st_gid, static_cast<gid_t>(testutil::kNobody));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(dir.path() / "a_JUX.csv"), FeaturesOf(kText));
+}
+
+// With few descriptors to spare, the folder of the temporary may not open;
+// then no temporary is made, whatever happens to the folder afterwards.
+TEST_F(HeldConversionTest, FewDescriptorsAndAMovedFolderLeaveNoTemporary) {
+  for (rlim_t limit = 4; limit <= 8; ++limit) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    MakeFifo(dir.path() / "in.csv");
+    fs::create_directory(dir.path() / "sub");
+    Launch launch;
+    launch.openFiles = limit;
+    Child child({"in.csv", "sub/out_JUX.csv"}, dir.path(), launch);
+    FifoWriter writer(dir.path() / "in.csv", &child);
+    // At the lowest limits the program fails before it reads: whatever it
+    // does, it must leave no temporary.
+    if (writer.IsOpen()) writer.Write(Start());
+    child.WaitUntil([&] { return HasTemporary(dir.path() / "sub"); });
+    fs::rename(dir.path() / "sub", dir.path() / "moved");
+    if (writer.IsOpen()) writer.Write(Rest());
+    writer.Close();
+    ASSERT_TRUE(child.Wait());
+    EXPECT_FALSE(HasTemporary(dir.path() / "moved"));
+    EXPECT_FALSE(HasTemporary(dir.path()));
+  }
 }
 
 }  // namespace
