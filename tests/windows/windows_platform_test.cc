@@ -691,6 +691,48 @@ TEST(CreateTest, TheTemporaryIsPutInPlaceOnlyIfTheOutputIsStillWhatItWas) {
   }
 }
 
+// Under rules: an output still replaced only while it holds a feature file
+// when the rename comes (a recording copied over it keeps its identity).
+TEST(CreateTest, RulesAreCheckedAgainJustBeforeTheReplacement) {
+  const std::string header = "seqno,accX";
+  struct Case {
+    const char* what;
+    const char* meddled;  // written over the output in place; null: left alone
+    bool committed;
+  };
+  const Case cases[] = {{"left alone", nullptr, true},
+                        {"another feature file", "seqno,accX,other\n", true},
+                        {"emptied", "", true},
+                        {"a recording copied over it", "t,ax\n0.1,0,0,1\n", false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string out = dir.file("walk_JUX.csv");
+    WriteFile(out, header + "\nprevious\n");
+    platform::OutputRules rules;
+    rules.requiredStart = header;
+    std::string error;
+    std::unique_ptr<platform::OutputFile> file = platform::CurrentFileSystem()->Create(out, rules, &error);
+    ASSERT_TRUE(file) << c.what << ": " << error;
+    ASSERT_TRUE(file->Write("seqno,accX\nnew\n", 15, &error)) << error;
+    if (c.meddled) WriteFile(out, c.meddled);
+    EXPECT_EQ(file->Commit(&error), c.committed) << c.what << ": " << error;
+    EXPECT_EQ(ReadFile(out), c.committed ? "seqno,accX\r\nnew\r\n" : c.meddled) << c.what;
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"walk_JUX.csv"}) << c.what;
+  }
+}
+
+// An output nobody named is never a device; a walk never reads one.
+TEST(CreateTest, DefaultOutputIsNeverADeviceAndAWalkReadsNone) {
+  platform::OutputRules rules;
+  rules.defaultName = true;
+  std::string error;
+  EXPECT_FALSE(platform::CurrentFileSystem()->Create("NUL", rules, &error));
+  EXPECT_EQ(error, "it is not a regular file (a device or a pipe)");
+  EXPECT_FALSE(platform::CurrentFileSystem()->Open("NUL", platform::OpenMode::kRegularOnly, &error));
+  EXPECT_EQ(error, "not a regular file (a pipe or a device)");
+  EXPECT_TRUE(platform::CurrentFileSystem()->Open("NUL", platform::OpenMode::kAny, &error)) << error;
+}
+
 TEST(CreateTest, DevicesAreWrittenDirectly) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   std::string error;
