@@ -3,13 +3,14 @@
 //
 // Input: the settings bytes (fuzz_options.h), then the data set.  A file
 // that is not a data set (shorter than its 24-byte header, another magic,
-// an offset inside the header) must be refused without a progress line or
-// an output.  Any other file gives a feature file with one row per whole
-// record from the offset on (every N-th under decimation), whose sample
-// columns hold the record's index cut to 16 bits and its six little-endian
-// values, after the mounting with its negation saturating at 16 bits
-// whatever the full-range setting (feature_check.h); nothing on standard
-// error; see conversion_check.h for the rest.  Under a mounting other than
+// an offset inside the header or past the end) must be refused without a
+// progress line or an output.  Any other file gives a feature file with one
+// row per whole record from the offset on (every N-th under decimation),
+// whose sample columns hold the record's index cut to 16 bits and its six
+// little-endian values, after the mounting with its negation saturating at
+// 16 bits whatever the full-range setting (feature_check.h); nothing on
+// standard error but the warning of a file whose offset is its size (no
+// records); see conversion_check.h for the rest.  Under a mounting other than
 // the identity, the same data set with its values turned beforehand by the
 // reference, converted without a mounting, must give the same feature file
 // byte for byte: the mounting comes before everything else.
@@ -36,14 +37,15 @@ int16_t Little16(std::string_view bytes, size_t at) {
 }
 
 // The samples of a data set and where its records begin (*first), or false
-// when it is none.
+// when it is none: the unsigned offset lies inside the header or past the
+// file's end.
 bool RecordSamples(std::string_view file, std::vector<SensorSample>* samples, size_t* first) {
   if (file.size() < 24 || std::memcmp(file.data(), "QK DataSet V1.0.0", 18) != 0) return false;
-  const int64_t offset = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(file[20])) |
-                                              (static_cast<uint32_t>(static_cast<unsigned char>(file[21])) << 8) |
-                                              (static_cast<uint32_t>(static_cast<unsigned char>(file[22])) << 16) |
-                                              (static_cast<uint32_t>(static_cast<unsigned char>(file[23])) << 24));
-  if (offset < 24) return false;
+  const uint64_t offset = static_cast<uint64_t>(static_cast<unsigned char>(file[20])) |
+                          (static_cast<uint64_t>(static_cast<unsigned char>(file[21])) << 8) |
+                          (static_cast<uint64_t>(static_cast<unsigned char>(file[22])) << 16) |
+                          (static_cast<uint64_t>(static_cast<unsigned char>(file[23])) << 24);
+  if (offset < 24 || offset > file.size()) return false;
   *first = static_cast<size_t>(offset);
   for (size_t at = static_cast<size_t>(offset), i = 0; at + 12 <= file.size(); at += 12, ++i) {
     samples->push_back(SensorSample{reference::Low16(static_cast<int64_t>(i)), Little16(file, at),
@@ -88,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<SensorSample> samples;
   size_t first = 0;
   run.opened = RecordSamples(file, &samples, &first);
+  if (run.opened && first == file.size()) {
+    run.warnings = "brelvik: warning: " + input +
+                   ": no records (its first record would lie at its end); the feature file holds the header only\n";
+  }
   run.after = run.before;
   fuzz::CapturedOutput captured;
   run.result = ConvertDataSetFile(input, &output, &run.after, &run.error);

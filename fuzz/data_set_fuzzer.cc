@@ -2,9 +2,10 @@
 // OpenDataSet and ReadDataSetRecords.
 //
 // - OpenDataSet succeeds exactly when the file has at least 24 bytes, bytes
-//   0 to 17 are "QK DataSet V1.0.0" and its zero byte, and the offset in
-//   bytes 20 to 23 is at least 24; when it fails it says why.
-// - The records read number max(0, size - offset) / 12 and hold the
+//   0 to 17 are "QK DataSet V1.0.0" and its zero byte, and the unsigned
+//   offset in bytes 20 to 23 is at least 24 and at most the file's size;
+//   when it fails it says why.
+// - The records read number (size - offset) / 12 and hold the
 //   little-endian values at offset + 12 i; the end stays the end, and no
 //   read fails.
 // The header bytes 18 and 19, which the reader does not examine, choose how
@@ -50,15 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFileOrDie(path, file);
 
   const bool magic = file.size() >= kHeader && std::memcmp(file.data(), "QK DataSet V1.0.0", 18) == 0;
-  int64_t offset = 0;
+  uint64_t offset = 0;
   if (file.size() >= kHeader) {
-    const uint32_t raw = static_cast<uint32_t>(static_cast<unsigned char>(file[20])) |
-                         (static_cast<uint32_t>(static_cast<unsigned char>(file[21])) << 8) |
-                         (static_cast<uint32_t>(static_cast<unsigned char>(file[22])) << 16) |
-                         (static_cast<uint32_t>(static_cast<unsigned char>(file[23])) << 24);
-    offset = raw >= 0x80000000u ? static_cast<int64_t>(raw) - 0x100000000 : static_cast<int64_t>(raw);
+    offset = static_cast<uint64_t>(static_cast<unsigned char>(file[20])) |
+             (static_cast<uint64_t>(static_cast<unsigned char>(file[21])) << 8) |
+             (static_cast<uint64_t>(static_cast<unsigned char>(file[22])) << 16) |
+             (static_cast<uint64_t>(static_cast<unsigned char>(file[23])) << 24);
   }
-  const bool openable = magic && offset >= static_cast<int64_t>(kHeader);
+  const bool openable = magic && offset >= kHeader && offset <= file.size();
 
   std::string error;
   const std::unique_ptr<DataSetFile> opened = OpenDataSet(path, &error);
@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  const size_t expected =
-      offset < static_cast<int64_t>(file.size()) ? (file.size() - static_cast<size_t>(offset)) / kRecord : 0;
+  const size_t expected = (file.size() - static_cast<size_t>(offset)) / kRecord;
   static constexpr size_t kCounts[8] = {1, 2, 3, 7, 12, 100, 16384, 20000};
   static std::vector<DataSetRecord> records(20000);
   size_t got = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "driver/diagnostics.h"
 #include "features/processor.h"
 #include "recordings/conversion.h"
 #include "recordings/input_file.h"
@@ -18,11 +19,60 @@ constexpr char kMagic[] = "QK DataSet V1.0.0";  // 17 characters and the zero by
 constexpr size_t kHeaderSize = 24;
 constexpr size_t kRecordSize = 12;
 constexpr size_t kBlockRecords = 1 << 14;
+constexpr size_t kBlockSize = kBlockRecords * kRecordSize;
 static_assert(sizeof(DataSetRecord) == kRecordSize, "a record is six 16-bit values, without padding");
 
 // Used only on big-endian machines, where a record's bytes must be swapped.
 [[maybe_unused]] int16_t LittleEndian16(const unsigned char* p) {
   return numbers::Low16(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8));
+}
+
+// The refusal of a data set whose first record lies past its last byte;
+// size is the number of bytes the file holds.
+std::string PastItsEnd(uint32_t offset, uint64_t size) {
+  return "not a data set: its first record would lie at offset " + std::to_string(offset) + ", past its end (" +
+         std::to_string(size) + " bytes)";
+}
+
+// Moves a data set read up to the end of its header on to its first
+// record.  A regular file is positioned there once its size shows that the
+// record lies within it, so that a data set refused for its offset is
+// refused before any output is touched.  Anything else (a FIFO, a pipe, a
+// device) cannot be positioned: the bytes before the record are read and
+// passed over, a block at a time.
+bool SkipToFirstRecord(DataSetFile* file, uint32_t offset, std::string* error) {
+  std::string reason;
+  platform::FileInfo info;
+  if (!file->in->Examine(&info, &reason)) {
+    *error = "cannot examine it: " + reason;
+    return false;
+  }
+  if (info.regular) {
+    if (offset > info.size) {
+      *error = PastItsEnd(offset, info.size);
+      return false;
+    }
+    if (!file->in->Seek(offset, &reason)) {
+      *error = "cannot seek to the first record: " + reason;
+      return false;
+    }
+    return true;
+  }
+  uint64_t at = kHeaderSize;
+  while (at < offset) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(offset - at, kBlockSize));
+    size_t n = 0;
+    if (!file->in->Read(reinterpret_cast<char*>(file->block.get()), want, &n, &reason)) {
+      *error = "read error: " + reason;
+      return false;
+    }
+    at += n;
+    if (n < want) {
+      *error = PastItsEnd(offset, at);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -46,20 +96,15 @@ std::unique_ptr<DataSetFile> OpenDataSet(const std::string& path, std::string* e
     *error = "not a data set: it does not begin with \"QK DataSet V1.0.0\" and a zero byte";
     return nullptr;
   }
-  const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(header[20]) |
-                                              (static_cast<uint32_t>(header[21]) << 8) |
-                                              (static_cast<uint32_t>(header[22]) << 16) |
-                                              (static_cast<uint32_t>(header[23]) << 24));
-  if (offset < static_cast<int32_t>(kHeaderSize)) {
+  const uint32_t offset = static_cast<uint32_t>(header[20]) | (static_cast<uint32_t>(header[21]) << 8) |
+                          (static_cast<uint32_t>(header[22]) << 16) | (static_cast<uint32_t>(header[23]) << 24);
+  if (offset < kHeaderSize) {
     *error = "not a data set: its first record would lie at offset " + std::to_string(offset) +
              ", inside the 24-byte header";
     return nullptr;
   }
-  if (!file->in->Seek(static_cast<uint64_t>(offset), &reason)) {
-    *error = "cannot seek to the first record: " + reason;
-    return nullptr;
-  }
-  file->block.reset(new unsigned char[kBlockRecords * kRecordSize]);
+  file->block.reset(new unsigned char[kBlockSize]);
+  if (!SkipToFirstRecord(file.get(), offset, error)) return nullptr;
   return file;
 }
 
@@ -73,7 +118,7 @@ size_t ReadDataSetRecords(DataSetFile* file, DataSetRecord* destination, size_t 
       file->used = 0;
       file->have = rest;
       if (file->failed || file->ended) break;
-      const size_t room = kBlockRecords * kRecordSize - rest;
+      const size_t room = kBlockSize - rest;
       size_t n = 0;
       if (!file->in->Read(reinterpret_cast<char*>(file->block.get() + rest), room, &n, &file->error)) {
         file->failed = true;
@@ -81,6 +126,7 @@ size_t ReadDataSetRecords(DataSetFile* file, DataSetRecord* destination, size_t 
         file->ended = true;
       }
       file->have += n;
+      file->received += n;
       if (file->have < kRecordSize) {
         if (n == 0) break;
         continue;
@@ -133,7 +179,14 @@ class DataSetSource : public SampleSource {
     return false;
   }
 
-  void WarnAboutSkipped(const std::string&) const override {}
+  // A data set whose first record would lie at its very end is one without
+  // records, like a text recording without data lines.
+  void WarnAboutSkipped(const std::string& inputName) const override {
+    if (file_->received == 0) {
+      ReportWarning(inputName,
+                    "no records (its first record would lie at its end); the feature file holds the header only");
+    }
+  }
 
  private:
   std::unique_ptr<DataSetFile> file_;

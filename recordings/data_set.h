@@ -1,5 +1,5 @@
 // Binary data sets: a 24-byte header ("QK DataSet V1.0.0", a zero byte, two
-// bytes not examined, the little-endian signed 32-bit offset of the first
+// bytes not examined, the little-endian unsigned 32-bit offset of the first
 // record), then 12-byte records of six little-endian signed 16-bit values:
 // acceleration x, y, z and angular rate x, y, z.
 #ifndef BRELVIK_RECORDINGS_DATA_SET_H_
@@ -29,11 +29,15 @@ struct DataSetFile {
   bool ended = false;   // the file has no more bytes
   bool failed = false;  // a read failed
   std::string error;    // why, when it failed
+  uint64_t received = 0;  // bytes read from the first record on
 };
 
-// Opens path as a data set.  Null with *error filled when the file cannot
-// be opened, is shorter than the header, lacks the magic text, or names a
-// record offset below 24.
+// Opens path as a data set, positioned at its first record.  Null with
+// *error filled when the file cannot be opened, is shorter than the
+// header, lacks the magic text, or names a record offset below 24 or past
+// its end.  A regular file is checked against its size before anything
+// else is read; an input that cannot be positioned (a FIFO, a pipe, a
+// device) is read up to the offset, and ends before it only at its end.
 std::unique_ptr<DataSetFile> OpenDataSet(const std::string& path, std::string* error,
                                          platform::OpenMode mode = platform::OpenMode::kAny);
 

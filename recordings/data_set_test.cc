@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
-
 #include <string>
 #include <vector>
 
@@ -19,12 +19,11 @@ using testutil::ReadFile;
 using testutil::TempDir;
 using testutil::WriteFile;
 
-std::string Header(int32_t offset, const char* magic = "QK DataSet V1.0.0", char byte17 = 0) {
+std::string Header(uint32_t offset, const char* magic = "QK DataSet V1.0.0", char byte17 = 0) {
   std::string h(magic, 17);
   h += byte17;
   h += "\x7f\x80";  // not examined
-  const uint32_t o = static_cast<uint32_t>(offset);
-  for (int i = 0; i < 4; ++i) h += static_cast<char>((o >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; ++i) h += static_cast<char>((offset >> (8 * i)) & 0xff);
   return h;
 }
 
@@ -46,9 +45,12 @@ class DataSetTest : public ::testing::Test {
   std::vector<std::string> Convert(const std::string& content, int expect = 0) {
     const std::string in = dir_.file("set.bin");
     WriteFile(in, content);
+    std::filesystem::remove(dir_.file("set_JUX.csv"));  // what an earlier case wrote
     std::string error;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ConvertDataSetFile(in, nullptr, &options_, &error), expect) << error;
+    stderr_ = testing::internal::GetCapturedStderr();
     stdout_ = testing::internal::GetCapturedStdout();
     error_ = error;
     return Lines(ReadFile(dir_.file("set_JUX.csv")));
@@ -56,7 +58,7 @@ class DataSetTest : public ::testing::Test {
 
   ConversionOptions options_;
   TempDir dir_;
-  std::string stdout_, error_;
+  std::string stdout_, stderr_, error_;
 };
 
 TEST_F(DataSetTest, RecordsBecomeSamplesInTheirOrder) {
@@ -82,18 +84,23 @@ TEST_F(DataSetTest, OffsetAndTrailingBytes) {
     const char* name;
     std::string content;
     size_t rows;
+    bool warned;  // no record: the first would lie at the very end
   };
   const std::string r = Record(1, 2, 3, 4, 5, 6);
   const Case cases[] = {
-      {"no records", Header(24), 0},
-      {"a larger offset skips what lies before it", Header(40) + std::string(16, '\xff') + r + r, 2},
-      {"offset at the end", Header(36) + r, 0},
-      {"offset past the end", Header(1 << 30) + r + r, 0},
-      {"one trailing byte", Header(24) + r + "x", 1},
-      {"eleven trailing bytes", Header(24) + r + r + std::string(11, 'x'), 2},
+      {"the header alone", Header(24), 0, true},
+      {"a larger offset skips what lies before it", Header(40) + std::string(16, '\xff') + r + r, 2, false},
+      {"offset at the end", Header(36) + r, 0, true},
+      {"offset one byte before the end", Header(35) + r, 0, false},
+      {"one trailing byte", Header(24) + r + "x", 1, false},
+      {"eleven trailing bytes", Header(24) + r + r + std::string(11, 'x'), 2, false},
   };
+  const std::string warning = "brelvik: warning: " + dir_.file("set.bin") +
+                              ": no records (its first record would lie at its end); the feature file holds the "
+                              "header only\n";
   for (const Case& c : cases) {
     EXPECT_EQ(Convert(c.content).size(), c.rows + 1) << c.name;
+    EXPECT_EQ(stderr_, c.warned ? warning : "") << c.name;
   }
 }
 
@@ -101,21 +108,29 @@ TEST_F(DataSetTest, NotADataSetIsRefusedBeforeTheProgressLine) {
   struct Case {
     const char* name;
     std::string content;
-    const char* reason;
+    std::string reason;
   };
   const std::string r = Record(1, 2, 3, 4, 5, 6);
+  const std::string at = "not a data set: its first record would lie at offset ";
   std::vector<Case> cases = {
       {"another version", Header(24, "QK DataSet V1.0.1") + r, "does not begin"},
       {"non-zero byte 17", Header(24, "QK DataSet V1.0.0", 'x') + r, "does not begin"},
       {"text", "seqno,ax,ay,az\n1,2,3,4,5,6,7\n", "does not begin"},
-      {"offset inside the header", Header(23) + r, "offset 23"},
-      {"negative offset", Header(-12) + r, "offset -12"},
+      {"offset inside the header", Header(23) + r, at + "23, inside the 24-byte header"},
+      {"offset 0", Header(0) + r, at + "0, inside the 24-byte header"},
+      // The offset is unsigned: its top bit makes it large, never negative.
+      {"offset one byte past the end", Header(37) + r, at + "37, past its end (36 bytes)"},
+      {"offset past the end", Header(1u << 30) + r + r, at + "1073741824, past its end (48 bytes)"},
+      {"offset with its top bit set", Header(0x80000000u) + r, at + "2147483648, past its end (36 bytes)"},
+      {"largest offset", Header(0xfffffff4u) + r, at + "4294967284, past its end (36 bytes)"},
+      {"offset past the header alone", Header(25), at + "25, past its end (24 bytes)"},
   };
   const std::string full = Header(24);
   for (size_t n = 0; n < 24; ++n) cases.push_back({"short file", full.substr(0, n), "ends inside the 24-byte header"});
   for (const Case& c : cases) {
     EXPECT_TRUE(Convert(c.content, -1).empty()) << c.name;
     EXPECT_EQ(stdout_, "") << c.name;
+    EXPECT_EQ(stderr_, "") << c.name;
     EXPECT_NE(error_.find(c.reason), std::string::npos) << c.name << ": " << error_;
   }
 }

@@ -12,10 +12,13 @@ inline bool EndsWith(std::string_view name, std::string_view suffix) {
 
 inline constexpr std::string_view kFeatureSuffix = "_JUX.csv";
 
-// The feature file's default name: the input with its last four characters
-// replaced by "_JUX.csv" (walk01.csv gives walk01_JUX.csv).  When the file
-// name proper is shorter than four characters the suffix is appended
-// instead, so the result always lies beside the input.
+// The feature file's default name.  When the file name proper ends in a dot
+// and three characters other than a dot, those four characters are
+// replaced by "_JUX.csv" (walk01.csv and walk01.dat give walk01_JUX.csv);
+// any other name has "_JUX.csv" appended whole (data_001 gives
+// data_001_JUX.csv, trial.json gives trial.json_JUX.csv), so that names
+// differing only in their last characters keep outputs of their own.  The
+// result always lies beside the input.
 std::string DefaultOutputName(std::string_view input);
 
 #endif  // BRELVIK_RECORDINGS_OUTPUT_NAME_H_

@@ -2,6 +2,7 @@
 // form, exit statuses and what reaches stdout and stderr.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/run_program.h"
@@ -18,6 +19,14 @@ using testutil::WriteFile;
 namespace fs = std::filesystem;
 
 const char kRecording[] = "seqno,ax,ay,az,gx,gy,gz\n1,0,0,8192,0,0,0\n2,0,0,8192,0,0,0\n";
+
+// A data set of the given number of records, its first record at offset.
+std::string DataSet(int records, uint32_t offset = 24) {
+  std::string s("QK DataSet V1.0.0\0\0\0", 20);
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((offset >> (8 * i)) & 0xff);
+  for (int i = 0; i < records; ++i) s += std::string("\x01\0\x02\0\0\x20\0\0\0\0\0\0", 12);
+  return s;
+}
 
 class CliTest : public ::testing::Test {
  protected:
@@ -54,6 +63,44 @@ TEST_F(CliTest, FeatureFileNameIsRefused) {
   EXPECT_NE(r.err.find("feature file"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "x.csv"));
   EXPECT_EQ(ReadFile(dir_.path() / "walk01_JUX.csv"), before);
+}
+
+TEST_F(CliTest, DataSetsNamedWithoutADotEndingGetAFeatureFileEach) {
+  // Under FILETYPE 4 any named file is a data set: data_001 and data_002
+  // must not share data_JUX.csv.
+  WriteFile(dir_.path() / "brelvik.cnf", "FILETYPE 4\n");
+  WriteFile(dir_.path() / "data_001", DataSet(1));
+  WriteFile(dir_.path() / "data_002", DataSet(2));
+  for (const char* name : {"data_001", "data_002"}) {
+    RunResult r = Run({name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\n") + name + " -> " + name + "_JUX.csv\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(Lines(ReadFile(dir_.path() / "data_001_JUX.csv")).size(), 2u);
+  EXPECT_EQ(Lines(ReadFile(dir_.path() / "data_002_JUX.csv")).size(), 3u);
+  EXPECT_FALSE(fs::exists(dir_.path() / "data_JUX.csv"));
+}
+
+TEST_F(CliTest, DataSetWhoseFirstRecordLiesPastItsEndKeepsThePreviousFeatureFile) {
+  WriteFile(dir_.path() / "walk01.bin", DataSet(3));
+  RunResult first = Run({"walk01.bin"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string previous = ReadFile(dir_.path() / "walk01_JUX.csv");
+  ASSERT_EQ(Lines(previous).size(), 4u);
+  struct Case {
+    uint32_t offset;
+    const char* shown;
+  };
+  for (const Case& c : {Case{1000, "1000"}, Case{0x80000000u, "2147483648"}}) {
+    WriteFile(dir_.path() / "walk01.bin", DataSet(3, c.offset));
+    RunResult r = Run({"walk01.bin"});
+    EXPECT_EQ(r.status, 2) << c.shown;
+    EXPECT_EQ(r.out, "") << c.shown;
+    EXPECT_EQ(r.err, std::string("brelvik: walk01.bin: not a data set: its first record would lie at offset ") +
+                         c.shown + ", past its end (60 bytes)\n");
+    EXPECT_EQ(ReadFile(dir_.path() / "walk01_JUX.csv"), previous) << c.shown;
+  }
 }
 
 const char kUsage[] =

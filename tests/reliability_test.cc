@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -459,6 +460,68 @@ TEST(ReliabilityTest, NamedFifosAndDevicesWorkInTheSingleFileForm) {
   EXPECT_EQ(null.out, "a.csv -> /dev/null\n");
   EXPECT_EQ(ReadFile(dir.path() / "a.csv"), kText);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.csv", "in.csv", "out.fifo", "out_JUX.csv"}));
+}
+
+// The header of a data set whose first record lies at offset.
+std::string DataSetHeader(uint32_t offset) {
+  std::string h("QK DataSet V1.0.0\0\0\0", 20);
+  for (int i = 0; i < 4; ++i) h += static_cast<char>((offset >> (8 * i)) & 0xff);
+  return h;
+}
+
+TEST(ReliabilityTest, DataSetFromAFifoIsReadUpToItsFirstRecord) {
+  const std::string record("\x01\0\x02\0\0\xe0\0\0\0\0\x05\0", 12);
+  const std::string noRecords =
+      "no records (its first record would lie at its end); the feature file holds the header only\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    int status;
+    size_t rows;      // of the feature file, after its header line
+    std::string err;  // after "brelvik: " or "brelvik: warning: " and the input's name
+  };
+  const Case cases[] = {
+      {"first record after the header", DataSetHeader(24) + record + record + record, 0, 3, ""},
+      {"bytes before the first record", DataSetHeader(40) + std::string(16, '\xff') + record + record, 0, 2, ""},
+      {"more bytes before it than one read takes",
+       DataSetHeader(24 + 300000) + std::string(300000, '\xff') + record + record, 0, 2, ""},
+      {"first record at the end", DataSetHeader(24), 0, 0, noRecords},
+      {"first record at the end after other bytes", DataSetHeader(30) + "abcdef", 0, 0, noRecords},
+      {"first record past the end", DataSetHeader(1000) + record + record, 2, 0,
+       "not a data set: its first record would lie at offset 1000, past its end (48 bytes)\n"},
+      {"offset with its top bit set", DataSetHeader(0x80000000u) + record, 2, 0,
+       "not a data set: its first record would lie at offset 2147483648, past its end (36 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // The same data set as a regular file, for the features and the messages due.
+    WriteFile(dir.path() / "file.bin", c.content);
+    const Outcome regular = RunToEnd({"file.bin", "file.csv"}, dir.path());
+    ASSERT_TRUE(regular.ended);
+    MakeFifo(dir.path() / "pipe.bin");
+    Child child({"pipe.bin", "pipe.csv"}, dir.path());
+    {
+      FifoWriter writer(dir.path() / "pipe.bin", &child);
+      ASSERT_TRUE(writer.IsOpen()) << "the program did not open its input";
+      EXPECT_TRUE(writer.Write(c.content));
+    }
+    ASSERT_TRUE(child.Wait());
+    EXPECT_EQ(child.ExitStatus(), c.status) << child.Err();
+    const std::string prefix = c.err.empty() ? "" : c.status == 0 ? "brelvik: warning: " : "brelvik: ";
+    EXPECT_EQ(child.Err(), c.err.empty() ? "" : prefix + "pipe.bin: " + c.err);
+    EXPECT_EQ(regular.exitStatus, c.status);
+    EXPECT_EQ(regular.err, c.err.empty() ? "" : prefix + "file.bin: " + c.err);
+    if (c.status == 0) {
+      EXPECT_EQ(child.Out(), "pipe.bin -> pipe.csv\n");
+      EXPECT_EQ(ReadFile(dir.path() / "pipe.csv"), ReadFile(dir.path() / "file.csv"));
+      EXPECT_EQ(Lines(ReadFile(dir.path() / "pipe.csv")).size(), c.rows + 1);
+    } else {
+      EXPECT_EQ(child.Out(), "");
+      EXPECT_FALSE(fs::exists(dir.path() / "pipe.csv"));
+      EXPECT_FALSE(fs::exists(dir.path() / "file.csv"));
+    }
+  }
 }
 
 // --- No inodes left --------------------------------------------------------
