@@ -1505,6 +1505,9 @@ TEST(ReliabilityTest, ReplacedFeatureFileKeepsItsOwner) {
 
 // With few descriptors to spare, the folder of the temporary may not open;
 // then no temporary is made, whatever happens to the folder afterwards.
+// Not under the sanitizers: their runtime needs descriptors of its own (a
+// pipe to test memory), and without them reports faults that are none.
+#if !defined(BRELVIK_ADDRESS_SANITIZER)
 TEST_F(HeldConversionTest, FewDescriptorsAndAMovedFolderLeaveNoTemporary) {
   for (rlim_t limit = 4; limit <= 8; ++limit) {
     SCOPED_TRACE(limit);
@@ -1527,5 +1530,6 @@ TEST_F(HeldConversionTest, FewDescriptorsAndAMovedFolderLeaveNoTemporary) {
     EXPECT_FALSE(HasTemporary(dir.path()));
   }
 }
+#endif
 
 }  // namespace
