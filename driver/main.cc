@@ -19,6 +19,8 @@
 #include "driver/options.h"
 #include "driver/walk.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/platform.h"
 #include "recordings/output_name.h"
 
 namespace {
@@ -68,22 +70,42 @@ WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* 
   return counts;
 }
 
+// One name on the command line.  A name of a file is converted as typed;
+// when its last part holds wildcard characters ("*.csv" can be a file's
+// name), it is also a selector for the other files of its directory.  A
+// name that is not convertible as a file is applied as a selector.
 int ConvertOne(const std::string& name, ConversionOptions* options) {
+  const bool wildcards = platform::HasWildcards(std::string(platform::BaseName(name)));
+  platform::FileInfo info;
+  std::string reason;
+  // Examined before the conversion when a walk follows anyway, so that the
+  // walk knows the very file converted here.
+  bool examined = wildcards && platform::CurrentFileSystem()->Stat(name, &info, &reason);
   std::string error;
-  if (ConvertFile(name, nullptr, options, &error) == 0) return 0;
+  if (ConvertFile(name, nullptr, options, &error) == 0) {
+    if (!wildcards) return 0;
+    const FileIdentity converted{info.device, info.inode};
+    const WalkCounts counts = Walk(&name, false, options, examined && info.exists ? &converted : nullptr);
+    return counts.failed == 0 ? 0 : 2;
+  }
   // Not convertible as a file name: apply it as a selector.  A file of that
   // name that exists failed for a reason of its own: that is reported, makes
   // the status 2 whatever the selector converts, and the walk does not try
-  // the same file again.
-  platform::FileInfo info;
-  std::string reason;
-  const bool examined = platform::CurrentFileSystem()->Stat(name, &info, &reason);
-  const bool exists = !examined || info.exists;
+  // the same file again.  A name that could not be examined at all (a
+  // folder on its way that may not be read, say) is reported by the walk,
+  // which meets the same obstacle; by the name itself only when the walk
+  // reported nothing.
+  if (!wildcards) examined = platform::CurrentFileSystem()->Stat(name, &info, &reason);
+  const bool exists = examined && info.exists;
   const bool featureFile = EndsWith(name, kFeatureSuffix);
   if (exists || featureFile) ReportFailure(name, error);
   const FileIdentity tried{info.device, info.inode};
-  const WalkCounts counts = Walk(&name, false, options, examined && info.exists ? &tried : nullptr);
+  const WalkCounts counts = Walk(&name, false, options, exists ? &tried : nullptr);
   if (exists || featureFile) return 2;
+  if (!examined) {
+    if (counts.failed == 0) ReportFailure(name, error);
+    return 2;
+  }
   if (counts.converted == 0 && counts.failed == 0) {
     ReportFailure(name, "no such file, and no recording matches it as a selector");
   }

@@ -1,7 +1,8 @@
 // The directory walk.  Each directory is listed whole (sorted, closed)
 // before anything in it is converted or entered, so every run handles the
 // same files in the same order on every platform, and a deep tree holds no
-// open listing per level.
+// open listing per level.  The directories the walk is in are kept on a
+// stack of its own, not in calls of a function to itself.
 #include "driver/walk.h"
 
 #include <set>
@@ -17,13 +18,54 @@
 
 namespace {
 
+// The walk keeps the directories it is in on the heap: a tree as deep as
+// the system's paths allow needs no more of the program's stack than a
+// single folder does.
 class Walker {
  public:
   Walker(const std::string* selector, bool recursive, ConversionOptions* options, WalkCounts* counts,
          const FileIdentity* skip)
       : selector_(selector), recursive_(recursive), options_(options), counts_(counts), skip_(skip) {}
 
-  void Walk(const std::string& directory) {
+  void Walk(const std::string& top) {
+    std::vector<Frame> frames;
+    Enter(top, &frames);
+    while (!frames.empty()) {
+      Frame& frame = frames.back();
+      if (frame.next == frame.entries.size()) {
+        frames.pop_back();
+        continue;
+      }
+      const platform::DirectoryEntry& e = frame.entries[frame.next++];
+      if (e.isDirectory) {
+        // Entered at once, before the rest of this directory: depth first.
+        // Enter may grow frames, so the path is made before the call.
+        if (recursive_) Enter(platform::JoinPath(frame.directory, e.name), &frames);
+      } else if (!TwoPasses()) {
+        Select(frame.directory, e);
+      } else if (!e.error.empty() && !platform::MatchesPattern(*selector_, e.name)) {
+        // The first pass took the matching files, this one among them.
+        Unexaminable(frame.directory, e);
+      }
+    }
+  }
+
+ private:
+  // A directory being walked: its entries, and the next one to take.
+  struct Frame {
+    std::string directory;
+    std::vector<platform::DirectoryEntry> entries;
+    size_t next = 0;
+  };
+
+  // With a selector and "-r", the matching files of a directory come first,
+  // then every subdirectory; otherwise files and subdirectories come in the
+  // order of their names.
+  bool TwoPasses() const { return selector_ && recursive_; }
+
+  // Starts on a directory: in two passes its matching files are converted
+  // here, and the frame pushed keeps everything for the subdirectories.
+  void Enter(const std::string& directory, std::vector<Frame>* frames) {
     platform::FileInfo info;
     std::string error;
     if (platform::CurrentFileSystem()->Stat(directory, &info, &error) && info.exists) {
@@ -32,38 +74,23 @@ class Walker {
       // and again.
       if (!entered_.insert({info.device, info.inode}).second) return;
     }
-    if (selector_ && recursive_) {
-      // Matching files first, then every subdirectory.
-      std::vector<platform::DirectoryEntry> entries;
-      if (List(directory, *selector_, &entries)) {
-        for (const auto& e : entries) {
-          if (!e.isDirectory) Select(directory, e);
-        }
+    Frame frame;
+    frame.directory = directory;
+    if (TwoPasses()) {
+      std::vector<platform::DirectoryEntry> matching;
+      // A directory that cannot be listed is reported once, not again for
+      // the second pass.
+      if (!List(directory, *selector_, &matching)) return;
+      for (const auto& e : matching) {
+        if (!e.isDirectory) Select(directory, e);
       }
-      if (List(directory, "*", &entries)) {
-        for (const auto& e : entries) {
-          if (e.isDirectory) {
-            Walk(platform::JoinPath(directory, e.name));
-          } else if (!e.error.empty() && !platform::MatchesPattern(*selector_, e.name)) {
-            Unexaminable(directory, e);
-          }
-        }
-      }
-    } else {
-      std::vector<platform::DirectoryEntry> entries;
-      if (List(directory, selector_ ? *selector_ : "*", &entries)) {
-        for (const auto& e : entries) {
-          if (!e.isDirectory) {
-            Select(directory, e);
-          } else if (recursive_) {
-            Walk(platform::JoinPath(directory, e.name));
-          }
-        }
-      }
+      if (!List(directory, "*", &frame.entries)) return;
+    } else if (!List(directory, selector_ ? *selector_ : "*", &frame.entries)) {
+      return;
     }
+    frames->push_back(std::move(frame));
   }
 
- private:
   bool List(const std::string& directory, const std::string& pattern, std::vector<platform::DirectoryEntry>* entries) {
     std::string error;
     if (platform::ListDirectory(directory, pattern, entries, &error)) return true;

@@ -27,7 +27,9 @@ struct WalkCounts {
 // order of their names; a directory is entered at most once, however many
 // links lead to it.  Only regular files (and links to them) are converted:
 // anything else named like a recording is passed over with a warning.  An
-// entry that cannot be examined is a failure.  skip, when given, is a file
+// entry that cannot be examined is a failure, and so is a directory that
+// cannot be read (reported once).  The walk's depth costs memory on the heap,
+// not on the program's stack.  skip, when given, is a file
 // not to convert (one that was tried already).  Each failure is reported
 // on stderr.  Returns 0.
 int ProcessDirectory(const std::string& directory, const std::string* selector, bool recursive,

@@ -28,6 +28,10 @@ bool ListDirectory(const std::string& dir, const std::string& pattern,
 // dot.
 bool MatchesPattern(const std::string& pattern, const std::string& name);
 
+// Whether text holds a character that MatchesPattern reads as a wildcard:
+// "*", "?" or "[" on POSIX systems, "*" or "?" on Windows.
+bool HasWildcards(const std::string& text);
+
 // True when the platform can open a path this long; false with *error
 // filled otherwise (Windows allows MAX_PATH - 1 characters, POSIX systems
 // report their own limit when the path is used).

@@ -4,6 +4,7 @@
 #define BRELVIK_TESTS_RUN_PROGRAM_H_
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +17,13 @@
 
 namespace testutil {
 
-// How the child is started: its umask, and a user id to switch to (when the
-// test runs as root, so that file permissions apply to the program).
+// How the child is started: its umask, a user id to switch to (when the
+// test runs as root, so that file permissions apply to the program), and
+// the size of its stack.
 struct RunOptions {
-  int umask = -1;  // -1: inherit
-  int uid = -1;    // -1: stay
+  int umask = -1;           // -1: inherit
+  int uid = -1;             // -1: stay
+  long stackLimitKiB = -1;  // -1: inherit
 };
 
 // Permissions do not apply to root: when the suite runs as root, the
@@ -62,6 +65,13 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     dup2(out, 1);
     dup2(err, 2);
     if (options.umask >= 0) umask(static_cast<mode_t>(options.umask));
+    if (options.stackLimitKiB >= 0) {
+      rlimit stack{};
+      if (getrlimit(RLIMIT_STACK, &stack) != 0) _exit(124);
+      stack.rlim_cur = static_cast<rlim_t>(options.stackLimitKiB) * 1024;
+      if (stack.rlim_max != RLIM_INFINITY && stack.rlim_cur > stack.rlim_max) stack.rlim_cur = stack.rlim_max;
+      if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(124);
+    }
     if (options.uid >= 0 && (setgid(static_cast<gid_t>(options.uid)) != 0 || setuid(static_cast<uid_t>(options.uid)) != 0)) {
       _exit(123);
     }

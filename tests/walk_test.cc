@@ -1,9 +1,16 @@
 // Batch conversion on real directory trees: selectors, "-r", the fall-back
-// from a single name, the order of the walk, link cycles, and data sets
-// beside text recordings.
+// from a single name, names that are selectors too, the order of the walk,
+// link cycles, trees deeper than the program's stack would hold as calls,
+// and data sets beside text recordings.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/run_program.h"
 #include "tests/test_util.h"
@@ -181,6 +188,73 @@ TEST_F(WalkTest, LinkCycleIsWalkedOnce) {
             "./sub/walk03.csv -> ./sub/walk03_JUX.csv\n");
 }
 
+TEST_F(WalkTest, NameWithWildcardsConvertsItsFileThenTheOthersItSelects) {
+  // A file may be named "*.csv": it is converted as typed, then the name
+  // is a selector for the rest of its directory, which does not take that
+  // file a second time.
+  struct Case {
+    const char* name;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"*.csv",
+       "*.csv -> *_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n./walk02.csv -> ./walk02_JUX.csv\n"},
+      {"walk0?.csv",
+       "walk0?.csv -> walk0?_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n./walk02.csv -> ./walk02_JUX.csv\n"},
+      {"walk0[12].csv",
+       "walk0[12].csv -> walk0[12]_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n./walk02.csv -> ./walk02_JUX.csv\n"},
+      {"sub/*.csv", "sub/*.csv -> sub/*_JUX.csv\n./sub/walk03.csv -> ./sub/walk03_JUX.csv\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path(c.name), kText);
+    RunResult r = Run({c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    const std::string name = c.name;
+    EXPECT_EQ(Rows(name.substr(0, name.size() - 4) + "_JUX.csv"), 2u);
+    fs::remove(Path(c.name));
+  }
+  // What the selector fails on makes the status 2, though the file named
+  // was converted.
+  fs::remove(Path("walk02_JUX.csv"));
+  fs::create_directory(Path("walk02_JUX.csv"));
+  WriteFile(Path("*.csv"), kText);
+  RunResult r = Run({"*.csv"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.rfind("*.csv -> *_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.err.rfind("brelvik: ./walk02.csv: cannot create the output", 0), 0u) << r.err;
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+}
+
+TEST_F(WalkTest, NameThatCannotBeExaminedIsReportedOnce) {
+  // The selector that follows meets the same obstacle and says what it is;
+  // the name's own failure is reported only when the selector reported
+  // nothing.
+  const std::string longName = std::string(300, 'n') + ".csv";
+  const std::string locked = "brelvik: ./sub: cannot read the directory ./sub: Permission denied\n";
+  struct Case {
+    std::string name;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"sub/*.csv", locked},
+      {"sub/walk03.csv", locked},
+      {longName, "brelvik: " + longName + ": cannot open: File name too long\n"},
+  };
+  // Permissions do not apply to root: run the program as nobody then.
+  const testutil::RunOptions as = testutil::AsUserWithPermissions(dir_.path());
+  fs::permissions(Path("sub"), fs::perms::none);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunProgram(BRELVIK_PROGRAM, {c.name}, dir_.path(), as);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(WalkTest, UnreadableSubdirectoryIsReported) {
   // Permissions do not apply to root: run the program as nobody then.
   const testutil::RunOptions as = testutil::AsUserWithPermissions(dir_.path());
@@ -189,6 +263,93 @@ TEST_F(WalkTest, UnreadableSubdirectoryIsReported) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("./sub/deep"), std::string::npos);
   EXPECT_TRUE(fs::exists(Path("sub/walk03_JUX.csv")));
+}
+
+// A chain of folders "d/d/.../d" below a folder, made and removed by paths
+// relative to that folder: from the root of the file system the deepest
+// would be longer than the system takes.  Removal needs one descriptor at a
+// time, however deep the chain.
+class FolderChain {
+ public:
+  FolderChain(const fs::path& top, int levels)
+      : top_(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), levels_(levels) {
+    for (int level = 1; level <= levels; ++level) {
+      EXPECT_EQ(mkdirat(top_, Path(level).c_str(), 0755), 0) << level;
+    }
+  }
+  ~FolderChain() {
+    // From the bottom up: a folder holds only files once its subfolder is gone.
+    for (int level = levels_; level >= 1; --level) {
+      const std::string path = Path(level);
+      if (DIR* d = fdopendir(openat(top_, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+        std::vector<std::string> names;
+        while (const dirent* e = readdir(d)) {
+          const std::string name = e->d_name;
+          if (name != "." && name != "..") names.push_back(name);
+        }
+        for (const std::string& name : names) unlinkat(dirfd(d), name.c_str(), 0);
+        closedir(d);
+      }
+      unlinkat(top_, path.c_str(), AT_REMOVEDIR);
+    }
+    close(top_);
+  }
+  FolderChain(const FolderChain&) = delete;
+  FolderChain& operator=(const FolderChain&) = delete;
+
+  // The path of the folder `level` deep, relative to the top.
+  static std::string Path(int level) {
+    std::string path;
+    for (int i = 0; i < level; ++i) path += i == 0 ? "d" : "/d";
+    return path;
+  }
+
+  void Put(int level, const std::string& name, const std::string& content) {
+    const int fd = openat(top_, (Path(level) + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
+  }
+
+ private:
+  int top_;
+  int levels_;
+};
+
+TEST(DeepTreeTest, TreeDeeperThanTheStackWouldHoldIsWalkedInOrder) {
+  // 2,045 folders "d": the deepest, "./d/.../d", is 4,091 bytes long, just
+  // under the system's limit on a path.  A stack of 400 KiB would not hold
+  // a call of a function per folder.  The recordings sit where their paths,
+  // and those of their outputs and temporary files, fit: a.csv and z.csv
+  // on both sides of the subfolder at level 1,000, r.csv at level 2,030.
+  TempDir dir;
+  FolderChain chain(dir.path(), 2045);
+  chain.Put(1000, "a.csv", kText);
+  chain.Put(1000, "z.csv", kText);
+  chain.Put(2030, "r.csv", kText);
+  const auto line = [](int level, const std::string& name) {
+    const std::string stem = "./" + FolderChain::Path(level) + "/" + name;
+    return stem + ".csv -> " + stem + "_JUX.csv\n";
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      // Files and subfolders in the order of their names.
+      {{"-r"}, line(1000, "a") + line(2030, "r") + line(1000, "z")},
+      // The matching files of a folder before its subfolders.
+      {{"-r", "*.csv"}, line(1000, "a") + line(1000, "z") + line(2030, "r")},
+  };
+  testutil::RunOptions small;
+  small.stackLimitKiB = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = RunProgram(BRELVIK_PROGRAM, c.args, dir.path(), small);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 }  // namespace
