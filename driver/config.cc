@@ -28,7 +28,8 @@
 namespace {
 
 // A token as the user typed it, for a warning: without the line feed that
-// ends the line, in quotes, with control characters spelled out.
+// ends the line, in quotes, with tabs, CRs, quotes and backslashes spelled
+// out (every other control character is, with the whole message line).
 std::string Quoted(std::string_view token) {
   if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
   // A message quotes at most the start of a long token.
@@ -37,7 +38,6 @@ std::string Quoted(std::string_view token) {
   if (cut) token = token.substr(0, kLongest);
   std::string text = "\"";
   for (const char c : token) {
-    const unsigned char u = static_cast<unsigned char>(c);
     if (c == '\t') {
       text += "\\t";
     } else if (c == '\r') {
@@ -45,12 +45,8 @@ std::string Quoted(std::string_view token) {
     } else if (c == '"' || c == '\\') {
       text += '\\';
       text += c;
-    } else if (u < 0x20 || u == 0x7f) {
-      static const char kHex[] = "0123456789abcdef";
-      text += "\\x";
-      text += kHex[u >> 4];
-      text += kHex[u & 0xf];
     } else {
+      // Other control characters are spelled out with the whole message.
       text += c;
     }
   }

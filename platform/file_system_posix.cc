@@ -32,6 +32,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/unique_tag.h"
 
 namespace platform {
 namespace {
@@ -743,7 +744,11 @@ class PosixFileSystem : public FileSystem {
       // the interrupt handler: it would be left behind.
       BlockInterrupts blocked;
       for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix + UniqueTag();
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::string name = prefix + UniqueTag(static_cast<uint64_t>(getpid()),
+                                              static_cast<uint64_t>(now.tv_sec) * 1000000000u +
+                                                  static_cast<uint64_t>(now.tv_nsec));
         const int fd = openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, initial);
         if (fd >= 0) {
           made = std::make_unique<TemporaryFile>(fd, folderFd, std::move(name), target, previous, rules);
@@ -768,27 +773,6 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
-  // Six characters that differ from call to call and from process to
-  // process.
-  static std::string UniqueTag() {
-    static std::atomic<uint64_t> counter{0};
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    uint64_t x = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
-                 (static_cast<uint64_t>(now.tv_sec) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-    // splitmix64's finaliser spreads the bits over the whole word.
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string tag;
-    for (int i = 0; i < 6; ++i) {
-      tag.push_back(kDigits[x % 62]);
-      x /= 62;
-    }
-    return tag;
-  }
-
   // Gives the temporary the owner, group and permissions of the file it
   // replaces.  The owner can be given only by root, the group by a member
   // of it: where the system refuses, the new file is the user's, as any

@@ -34,6 +34,7 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/unique_tag.h"
 #include "platform/windows_errors.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -439,24 +440,6 @@ class TemporaryFile : public OutputFile {
   OutputRules rules_;
 };
 
-// Six characters that differ from call to call and from process to process.
-std::string UniqueTag() {
-  static std::atomic<uint64_t> counter{0};
-  uint64_t x = (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
-               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-  // splitmix64's finaliser spreads the bits over the whole word.
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string tag;
-  for (int i = 0; i < 6; ++i) {
-    tag.push_back(kDigits[x % 36]);
-    x /= 36;
-  }
-  return tag;
-}
-
 // Creates a new temporary file beside target: ".<name>.brelvik-XXXXXX",
 // or ".brelvik-XXXXXX" when the longer name would pass the path limit.
 // Neither ends in ".csv" or ".bin", so a walk never takes a stale one for a
@@ -474,7 +457,7 @@ HANDLE CreateTemporary(const std::string& target, std::string* temporary, DWORD*
     return INVALID_HANDLE_VALUE;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = prefix + UniqueTag();
+    *temporary = prefix + UniqueTag(GetCurrentProcessId(), GetTickCount64());
     // Shared for deletion, so that the console-event handler can remove it
     // while it is open.
     const HANDLE handle = CreateFileA(temporary->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
