@@ -232,6 +232,22 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
     std::printf("  +Axes : %s\n", AxesText(map).c_str());
     return;
   }
+  if (upper_key == "FEATURESET") {
+    // Only the sets there are: any other value leaves the one in force.
+    bool is_number = false;
+    const int32_t set = numbers::ParseInteger(value, &is_number);
+    std::string_view token = value;
+    if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+    if (!is_number || NumberEnd(token, false) < token.size() || (set != 1 && set != 2)) {
+      ReportWarning(path, line_number,
+                    "value " + Quoted(value) + " of key " + Quoted(key) + " is not a feature set (1 or 2); " +
+                        std::to_string(options->featureSet) + " stays");
+      return;
+    }
+    options->featureSet = set;
+    std::printf("  +FeatureSet : %d\n", static_cast<int>(set));
+    return;
+  }
   const ConfigKey* setting = nullptr;
   for (const ConfigKey& candidate : kKeys) {
     if (upper_key == candidate.key) {

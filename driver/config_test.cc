@@ -69,6 +69,7 @@ void ExpectSameOptions(const ConversionOptions& want,
   BRELVIK_EXPECT_FIELD(fullRange);
   BRELVIK_EXPECT_FIELD(attitudeFrequency);
   BRELVIK_EXPECT_FIELD(attitudeFrequencySet);
+  BRELVIK_EXPECT_FIELD(featureSet);
   BRELVIK_EXPECT_FIELD(skipLeadingBlanks);
   BRELVIK_EXPECT_FIELD(noLeadingColumn);
   BRELVIK_EXPECT_FIELD(txtRecordings);
@@ -522,6 +523,34 @@ TEST_F(ConfigFileTest, Axes) {
                                     "the axes (three terms such as +x-z+y: a "
                                     "sign and x, y or z, each letter once, no "
                                     "mirror image); line ignored"}),
+                outcome.err)
+          << c.value;
+    }
+    ExpectSameOptions(want, outcome.options);
+  }
+}
+
+// FEATURESET: 1 or 2; anything else is warned about and the set in force
+// stays.
+TEST_F(ConfigFileTest, FeatureSet) {
+  struct Case {
+    const char* value;
+    int32_t set;  // 0: refused
+  };
+  const Case cases[] = {{"1", 1}, {"2", 2}, {"3", 0}, {"0", 0}, {"-1", 0}, {"2x", 0}, {"two", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    const std::string path = Write("FEATURESET 2\nfeatureset " + std::string(c.value) + "\n");
+    const Outcome outcome = Load(path);
+    ConversionOptions want = Defaults();
+    want.featureSet = c.set != 0 ? c.set : 2;
+    std::string log = "  +FeatureSet : 2\n";
+    if (c.set != 0) log += "  +FeatureSet : " + std::to_string(c.set) + "\n";
+    EXPECT_EQ(Log(path, log), outcome.out) << c.value;
+    if (c.set != 0) {
+      EXPECT_EQ("", outcome.err) << c.value;
+    } else {
+      EXPECT_EQ(Warnings(path, {"2: value \"" + std::string(c.value) +
+                                    "\" of key \"featureset\" is not a feature set (1 or 2); 2 stays"}),
                 outcome.err)
           << c.value;
     }

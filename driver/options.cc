@@ -25,6 +25,7 @@ int InitOptions(ConversionOptions* options) {
   options->noLeadingColumn = 0;
   options->txtRecordings = 0;
   options->axes = AxisMap{{0, 1, 2}, {1, 1, 1}};
+  options->featureSet = 1;
   return 0;
 }
 

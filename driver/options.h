@@ -48,6 +48,7 @@ struct ConversionOptions {
   int32_t noLeadingColumn;      // the six values are fields 1 to 6
   int32_t txtRecordings;        // names ending in ".txt" are text recordings too
   AxisMap axes;                 // the sensor's mounting
+  int32_t featureSet;           // 1: the feature file as it always was; 2: the research feature set
 };
 
 // Writes the default of every field; returns 0.

@@ -70,6 +70,7 @@ std::string Format(const char* format, const char* label, int value) {
 }
 
 bool IsKnownLabel(std::string_view label) {
+  if (label == "FeatureSet") return true;
   for (const Key& k : kKeys) {
     if (label == k.label) return true;
   }
@@ -208,13 +209,34 @@ bool IsLoggedNumber(std::string_view v) {
   return true;
 }
 
+// The lines of a configuration file, each with one line feed at its end
+// whatever ended it (LF, CR LF or a lone CR), the last as it stands; a
+// UTF-8 byte-order mark at the very start is no part of the first.
+std::vector<std::string> ConfigLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back(line + "\n");
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, const ConversionOptions& start) {
   ConfigOutcome outcome{start, "LoadConfigFile : " + path + "\n\n", ""};
   ConversionOptions& o = outcome.options;
   unsigned long long number = 0;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : ConfigLines(text)) {
     ++number;
     const std::string warning = "brelvik: warning: " + path + ":" + std::to_string(number) + ": ";
     if (line[0] == '#' || AllSpace(line)) continue;
@@ -229,6 +251,20 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
     std::string upper(key);
     for (char& c : upper) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (upper == "FEATURESET") {
+      bool read = false;
+      const int32_t set = Integer(value, &read);
+      std::string_view token = value;
+      if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+      if (read && NumberLength(token, false) == token.size() && (set == 1 || set == 2)) {
+        o.featureSet = set;
+        outcome.log += "  +FeatureSet : " + std::to_string(set) + "\n";
+      } else {
+        outcome.warnings += warning + "value " + Quote(value) + " of key " + Quote(key) +
+                            " is not a feature set (1 or 2); " + std::to_string(o.featureSet) + " stays\n";
+      }
+      continue;
     }
     if (upper == "AXES") {
       if (ReadAxes(value, &o.axes)) {

@@ -103,7 +103,7 @@ std::string AxesText(const AxisMap& map) {
 bool SameOptions(const ConversionOptions& a, const ConversionOptions& b) {
   // Compared field by field: the record has padding, whose bytes nothing
   // promises to keep.  A new field must be added here, and to Describe.
-  static_assert(sizeof(ConversionOptions) == 96, "a field was added: compare it here and describe it");
+  static_assert(sizeof(ConversionOptions) == 100, "a field was added: compare it here and describe it");
   auto sameReal = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   bool same = a.fileType == b.fileType && a.seqnoIndex == b.seqnoIndex && a.resampleCount == b.resampleCount &&
               a.accScalingFactor == b.accScalingFactor && a.gyroScalingFactor == b.gyroScalingFactor &&
@@ -115,7 +115,7 @@ bool SameOptions(const ConversionOptions& a, const ConversionOptions& b) {
               a.rollPitchCompensation == b.rollPitchCompensation && a.fullRange == b.fullRange &&
               a.attitudeFrequency == b.attitudeFrequency && a.attitudeFrequencySet == b.attitudeFrequencySet &&
               a.skipLeadingBlanks == b.skipLeadingBlanks && a.noLeadingColumn == b.noLeadingColumn &&
-              a.txtRecordings == b.txtRecordings;
+              a.txtRecordings == b.txtRecordings && a.featureSet == b.featureSet;
   for (int i = 0; i < 3; ++i) {
     same = same && a.axes.source[i] == b.axes.source[i] && a.axes.sign[i] == b.axes.sign[i];
   }
@@ -177,13 +177,14 @@ std::string Describe(const ConversionOptions& o) {
   std::snprintf(text, sizeof text,
                 "fileType %d skipDataCount %d seqnoIndex %d resampleCount %d factors %d %d %g %g "
                 "flags %d %d %d %d compensation %d frequencies %d %d threshold %d "
-                "fullRange %d attitudeFrequency %d%s skipLeadingBlanks %d noLeadingColumn %d txtRecordings %d axes %s",
+                "fullRange %d attitudeFrequency %d%s skipLeadingBlanks %d noLeadingColumn %d txtRecordings %d axes %s "
+                "featureSet %d",
                 o.fileType, o.skipDataCount, o.seqnoIndex, o.resampleCount, o.accScalingFactor,
                 o.gyroScalingFactor, static_cast<double>(o.accScalingFactorReal),
                 static_cast<double>(o.gyroScalingFactorReal), o.fallCounterOut, o.postureOut, o.rmsDiffOut,
                 o.postureDiffOut, o.rollPitchCompensation, o.samplingFrequency, o.cutOffFrequency,
                 o.fallStartThreshold, o.fullRange, o.attitudeFrequency, o.attitudeFrequencySet ? " (set)" : "",
-                o.skipLeadingBlanks, o.noLeadingColumn, o.txtRecordings, AxesText(o.axes).c_str());
+                o.skipLeadingBlanks, o.noLeadingColumn, o.txtRecordings, AxesText(o.axes).c_str(), o.featureSet);
   return text;
 }
 
