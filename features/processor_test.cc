@@ -229,8 +229,8 @@ TEST_F(ProcessorTest, AxesRemapBothSensorsAndShowInTheRawColumns) {
   for (const AxesCase& c : cases) {
     SensorSample s = c.in;
     RemapAxes(c.map, c.wide, &s);
-    const int32_t got[7] = {s.seqno, s.accX, s.accY, s.accZ, s.gyroX, s.gyroY, s.gyroZ};
-    const int32_t want[7] = {c.out.seqno, c.out.accX, c.out.accY, c.out.accZ, c.out.gyroX, c.out.gyroY, c.out.gyroZ};
+    const int64_t got[7] = {s.seqno, s.accX, s.accY, s.accZ, s.gyroX, s.gyroY, s.gyroZ};
+    const int64_t want[7] = {c.out.seqno, c.out.accX, c.out.accY, c.out.accZ, c.out.gyroX, c.out.gyroY, c.out.gyroZ};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], want[i]) << c.name << " column " << i;
   }
 

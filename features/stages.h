@@ -88,7 +88,7 @@ inline bool AllGroups(const ConversionOptions& o) {
 inline char* FormatRow(char* out, const Row& row, const ConversionOptions& o, bool allGroups) {
   using rowformat::AppendField;
   const SensorSample& s = row.sample;
-  out = rowformat::AppendInt(out, s.seqno);
+  out = rowformat::AppendInt(out, static_cast<int32_t>(s.seqno));
   out = AppendField(out, s.accX);
   out = AppendField(out, s.accY);
   out = AppendField(out, s.accZ);

@@ -18,7 +18,7 @@ ConversionOptions Defaults() {
 }
 
 struct Expect {
-  int16_t seqno;
+  int64_t seqno;
   int32_t ax, ay, az, gx, gy, gz;
 };
 

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 // The six values lie in -32768..32767, except for text recordings read at
-// full range, whose values may take all of 32 bits.
+// full range, whose values may take all of 32 bits.  The sequence number
+// is wrapped to 16 bits under FEATURESET 1; under 2 it is kept whole.
 struct SensorSample {
-  int16_t seqno;
+  int64_t seqno;
   int32_t accX, accY, accZ;     // 8192 counts per g
   int32_t gyroX, gyroY, gyroZ;  // 65.536 counts per degree per second
 };
