@@ -343,7 +343,7 @@ TEST(ReferenceConfig, Axes) {
       {"-x-y+z", "-x-y+z"}, {"yzx", "+y+z+x"},      {"-y+x+z", "-y+x+z"}, {"z-yX", "+z-y+x"},
       {"-x-y-z", nullptr},  {"+y+x+z", nullptr},    {"+x+x+z", nullptr},  {"+x+y", nullptr},
       {"+x+y+z+", nullptr}, {"+x+y+w", nullptr},    {"++x+y+z", nullptr}, {"1", nullptr},
-      {"+x+y+z\r", nullptr}, {"+x,+y,+z", nullptr}, {"+x+y+z;", nullptr}, {"\t", nullptr},
+      {"+x+y+z\v", nullptr}, {"+x,+y,+z", nullptr}, {"+x+y+z;", nullptr}, {"\t", nullptr},
   };
   ConversionOptions start;
   InitOptions(&start);
@@ -366,6 +366,10 @@ TEST(ReferenceConfig, Axes) {
     }
   }
   EXPECT_EQ(reference::ExpectedConfig("AXES +x+y+z\r\n", "x", start).warnings, "");  // CR LF is LF
+  // A lone CR ends a line, and a byte-order mark at the start is no part of the first key.
+  const reference::ConfigOutcome cr = reference::ExpectedConfig("\xEF\xBB\xBFAXES +x-z+y\rCUTOFFFREQUENCY 7\r", "x", start);
+  EXPECT_EQ(cr.warnings, "");
+  EXPECT_EQ(cr.log, "LoadConfigFile : x\n\n  +Axes : +x-z+y\n  +CutOffFrequency : 7\n\nLoadConfigFile : Complete.\n\n");
   EXPECT_EQ(reference::ExpectedConfig("AXES +x+y+z\t\n", "x", start).warnings,
             "brelvik: warning: x:1: value \"+x+y+z\\t\" of key \"AXES\" is not a rotation of the axes (three terms "
             "such as +x-z+y: a sign and x, y or z, each letter once, no mirror image); line ignored\n");
