@@ -367,7 +367,7 @@ TEST(ReferenceConfig, Axes) {
   }
   EXPECT_EQ(reference::ExpectedConfig("AXES +x+y+z\r\n", "x", start).warnings, "");  // CR LF is LF
   // A lone CR ends a line, and a byte-order mark at the start is no part of the first key.
-  const reference::ConfigOutcome cr = reference::ExpectedConfig("\xEF\xBB\xBFAXES +x-z+y\rCUTOFFFREQUENCY 7\r", "x", start);
+  const reference::ConfigOutcome cr = reference::ExpectedConfig("\xEF\xBB\xBF" "AXES +x-z+y\rCUTOFFFREQUENCY 7\r", "x", start);
   EXPECT_EQ(cr.warnings, "");
   EXPECT_EQ(cr.log, "LoadConfigFile : x\n\n  +Axes : +x-z+y\n  +CutOffFrequency : 7\n\nLoadConfigFile : Complete.\n\n");
   EXPECT_EQ(reference::ExpectedConfig("AXES +x+y+z\t\n", "x", start).warnings,
