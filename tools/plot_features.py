@@ -2,7 +2,8 @@
 """Draws one brelvik feature file (a *_JUX.csv) as a PNG.
 
 The figure has one panel per group of columns, with time in seconds on the
-x axis (row index divided by the rate of the rows):
+x axis (the time_s column of a FEATURESET 2 file; for a FEATURESET 1 file
+the row index divided by the rate of the rows):
 
   * lpf_acc and raw_acc in g, with the free-fall threshold as a line;
   * fall_counter, when the file has that column;
@@ -23,11 +24,13 @@ import sys
 
 PROGRAM = "plot_features"
 
-# The eleven columns every feature file starts with.
+# The eleven columns every feature file starts with (FEATURESET 1), and
+# the twelve of FEATURESET 2, which has the time of each row after seqno.
 FIXED_COLUMNS = (
     "seqno", "accX", "accY", "accZ", "gyroX", "gyroY", "gyroZ",
     "lpf_acc", "raw_acc", "lpf_omega", "raw_omega",
 )
+TIMED_COLUMNS = FIXED_COLUMNS[:1] + ("time_s",) + FIXED_COLUMNS[1:]
 
 # The optional column groups, in the only order brelvik writes them.
 OPTIONAL_GROUPS = (
@@ -50,7 +53,7 @@ class FeatureFileError(Exception):
 
 
 class FeatureTable:
-    """The columns of one feature file, by name, as lists of integers."""
+    """The columns of one feature file, by name, as lists of numbers."""
 
     def __init__(self, names, columns):
         self.names = names
@@ -69,15 +72,20 @@ class FeatureTable:
 def parse_header(fields, path):
     """Returns the column names of a feature header, or raises FeatureFileError.
 
-    The fixed part is separated by "," and the optional groups by ", ", so
-    every name is stripped of blanks before it is compared.
+    Under FEATURESET 1 the fixed part is separated by "," and the optional
+    groups by ", ", so every name is stripped of blanks before it is
+    compared; FEATURESET 2 writes them all plainly.
     """
     names = [name.strip() for name in fields]
-    if tuple(names[:len(FIXED_COLUMNS)]) != FIXED_COLUMNS:
+    if tuple(names[:len(TIMED_COLUMNS)]) == TIMED_COLUMNS:
+        fixed = TIMED_COLUMNS
+    elif tuple(names[:len(FIXED_COLUMNS)]) == FIXED_COLUMNS:
+        fixed = FIXED_COLUMNS
+    else:
         raise FeatureFileError(
             "%s: not a brelvik feature file: the first line does not start with "
             "the feature header \"%s\"" % (path, ",".join(FIXED_COLUMNS)))
-    rest = names[len(FIXED_COLUMNS):]
+    rest = names[len(fixed):]
     for group in OPTIONAL_GROUPS:
         if tuple(rest[:len(group)]) == group:
             rest = rest[len(group):]
@@ -86,6 +94,17 @@ def parse_header(fields, path):
             "%s: not a brelvik feature file: unexpected column \"%s\" in the header"
             % (path, rest[0]))
     return names
+
+
+def number(field):
+    """An integer (FEATURESET 1, and counts) or a decimal (FEATURESET 2)."""
+    try:
+        return int(field)
+    except ValueError:
+        value = float(field)
+        if value != value or value in (float("inf"), float("-inf")):
+            raise ValueError(field) from None
+        return value
 
 
 def read_feature_file(path):
@@ -113,10 +132,10 @@ def read_feature_file(path):
                         "header names %d columns"
                         % (path, reader.line_num, len(fields), len(names)))
                 try:
-                    rows.append([int(field) for field in fields])
+                    rows.append([number(field) for field in fields])
                 except ValueError:
                     raise FeatureFileError(
-                        "%s:%d: not a brelvik feature file: a value is not an integer"
+                        "%s:%d: not a brelvik feature file: a value is not a number"
                         % (path, reader.line_num)) from None
     except csv.Error as error:
         raise FeatureFileError(
@@ -230,7 +249,14 @@ def draw_panel(axes, kind, table, times, threshold, legend):
 
 
 def draw_figure(pyplot, table, arguments):
-    times = [index / arguments.rate for index in range(table.row_count())]
+    if table.has("time_s"):
+        times = table.column("time_s")
+        end = times[-1] + (times[-1] - times[-2] if len(times) > 1 else 1.0 / arguments.rate)
+        time_label = "time (s)"
+    else:
+        times = [index / arguments.rate for index in range(table.row_count())]
+        end = table.row_count() / arguments.rate
+        time_label = "time (s) at %g rows per second" % arguments.rate
     panels = panel_plan(table)
     column_count = 1 if arguments.zoom is None else 2
     width_ratios = [1] if column_count == 1 else [3, 2]
@@ -241,7 +267,7 @@ def draw_figure(pyplot, table, arguments):
         whole = grid[row][0]
         draw_panel(whole, kind, table, times, arguments.threshold, legend=True)
         whole.set_ylabel(label)
-        whole.set_xlim(0.0, table.row_count() / arguments.rate)
+        whole.set_xlim(0.0, end)
         if column_count == 2:
             start, end = arguments.zoom
             whole.axvspan(start, end, color="tab:olive", alpha=0.12, linewidth=0)
@@ -249,7 +275,7 @@ def draw_figure(pyplot, table, arguments):
             draw_panel(zoomed, kind, table, times, arguments.threshold, legend=False)
             zoomed.set_xlim(start, end)
             zoomed.sharey(whole)
-    grid[-1][0].set_xlabel("time (s) at %g rows per second" % arguments.rate)
+    grid[-1][0].set_xlabel(time_label)
     if column_count == 2:
         grid[0][1].set_title("%g s to %g s" % tuple(arguments.zoom), fontsize=9)
         grid[-1][1].set_xlabel("time (s)")

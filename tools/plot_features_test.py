@@ -124,9 +124,9 @@ class ReadingTest(HelperCase):
         cases = [
             ("blank lines", "".join(good[:3]) + "\n\n" + "5,1,2\n", ":6: not a brelvik"),
             ("quoted value", "".join(good[:3]) + '"1,2"' + ",0" * (width - 2) + "\n"
-             + "".join(good[3:]), ":4: not a brelvik feature file: a value is not an integer"),
+             + "".join(good[3:]), ":4: not a brelvik feature file: a value is not a number"),
             ("open quote", "".join(good[:2]) + '"' + good[2] + "".join(good[3:6]) + "1,2\n",
-             ":3: not a brelvik feature file: a value is not an integer"),
+             ":3: not a brelvik feature file: a value is not a number"),
         ]
         for name, content, message in cases:
             with self.subTest(name):
@@ -137,6 +137,27 @@ class ReadingTest(HelperCase):
         table = plot_features.read_feature_file(
             self.write("f.csv", "".join(good[:3]) + "\n \n" + "".join(good[3:])))
         self.assertEqual(table.row_count(), 40)
+
+    def test_feature_set_2_has_decimals_and_its_own_times(self):
+        # A plain header with time_s after seqno, decimals in the values:
+        # the times are the file's own, whatever --rate says.
+        names = ["seqno", "time_s", "accX", "accY", "accZ", "gyroX", "gyroY", "gyroZ",
+                 "lpf_acc", "raw_acc", "lpf_omega", "raw_omega", "fall_counter",
+                 "roll", "pitch", "yaw", "acc_diff", "omega_diff",
+                 "roll_diff", "pitch_diff", "yaw_diff"]
+        rows = ["%d,%s,0,0,-8192,0,0,0,100.00,100.00,0.40,0.40,0,-0.50,30.25,0,0.00,0.00,0.00,0.00,0.00"
+                % (index, time) for index, time in enumerate(["0", "0.005", "0.01"])]
+        path = self.write("f.csv", ",".join(names) + "\n" + "\n".join(rows) + "\n")
+        table = plot_features.read_feature_file(path)
+        self.assertEqual(table.names, names)
+        self.assertEqual(table.column("time_s"), [0, 0.005, 0.01])
+        self.assertEqual(table.column("pitch"), [30.25] * 3)
+        self.assertEqual(table.column("roll"), [-0.5] * 3)
+        for bad in ("nan", "inf"):
+            with self.subTest(bad):
+                with self.assertRaises(plot_features.FeatureFileError):
+                    plot_features.read_feature_file(
+                        self.write("bad.csv", ",".join(names) + "\n" + rows[0].replace("30.25", bad) + "\n"))
 
     def test_windows_line_ends_read_like_unix_ones(self):
         unix = plot_features.read_feature_file(
@@ -161,7 +182,7 @@ class ErrorTest(HelperCase):
             ("unknown column", FIXED + ", fall_counter, speed\n", 'unexpected column "speed"'),
             ("groups out of order", FIXED + DIFFS + FALL + "\n", "unexpected column"),
             ("short row", "".join(good[:5]) + "5,1,2\n", ":6: not a brelvik"),
-            ("value not an integer", "".join(good[:3]) + good[3].replace("100", "1.5", 1),
+            ("value not a number", "".join(good[:3]) + good[3].replace("100", "1.5x", 1),
              ":4: not a brelvik"),
             ("header without rows", good[0], "no rows to plot"),
         ]
