@@ -22,10 +22,15 @@ void CheckConversion(const ConversionRun& run, const CapturedOutput& output, con
     corrected.samplingFrequency = 50;
     corrected.cutOffFrequency = 5;
   }
-  const bool mustFail = !run.opened || corrected.cutOffFrequency < 0;
+  const bool unusableFilter = corrected.cutOffFrequency < 0;
+  const bool mustFail = !run.opened || unusableFilter || !run.noSampleError.empty();
   FUZZ_REQUIRE((run.result != 0) == mustFail,
                "result " + std::to_string(run.result) + " (" + run.error + "); " + Describe(run.before));
   FUZZ_REQUIRE(run.result == 0 || !run.error.empty(), "a failed conversion without a reason");
+  if (run.opened && !unusableFilter && !run.noSampleError.empty()) {
+    FUZZ_REQUIRE(run.error.compare(0, run.noSampleError.size(), run.noSampleError) == 0,
+                 "the failure: " + run.error);
+  }
   if (run.opened) {
     FUZZ_REQUIRE(SameOptions(run.after, corrected), "the caller's record became " + Describe(run.after));
   }

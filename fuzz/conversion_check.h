@@ -27,6 +27,9 @@ struct ConversionRun {
   // The warnings a successful conversion must print, each
   // "brelvik: warning: <input>: ...\n"; a failed one prints none.
   std::string warnings;
+  // When not empty, the input gives no sample: the conversion must fail
+  // (if nothing failed before the reading) with a reason that begins so.
+  std::string noSampleError;
 };
 
 // Checks the run; samples are those the input offers the processor.

@@ -83,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.inputName = "in.bin";
   run.outputName = "out_JUX.csv";
   run.before = fuzz::OptionsFromBytes(&bytes);
+  // The feature file of FEATURESET 2 is the feature computation of that
+  // set, checked elsewhere; the whole record index it carries is a data
+  // set test's.
+  run.before.featureSet = 1;
   const std::string_view file = bytes.Rest();
   fuzz::WriteFileOrDie(input, file);
   fuzz::RemoveFile(output);

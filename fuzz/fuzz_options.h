@@ -7,7 +7,8 @@
 // existed still reads as it did:
 //
 //   byte 0          file type (bits 0 to 2); bit 7: the two extension bytes
-//                   follow byte 10; bits 3 to 6 select nothing
+//                   follow byte 10; bit 3, with bit 7: FEATURESET 2; bits 4
+//                   to 6 select nothing
 //   bytes 1 to 10   the other settings of the first layout
 //   (bytes 11, 12)  only when bit 7 of byte 0 is set: full range, leading
 //                   blanks, no leading column, .txt names and the attitude
@@ -58,7 +59,9 @@ inline constexpr int kExtensionBytes = 2;
 // when the first of them has kExtensionBit set, by kExtensionBytes more:
 // full range, leading blanks, no leading column, .txt names, the attitude
 // rate, and the mounting (one of the 24 rotations, a zero byte the
-// identity).
+// identity); with it, bit 3 of the first byte sets FEATURESET 2 (no seed of
+// the first layout changes meaning, and no committed seed of the extended
+// one had that bit).
 ConversionOptions OptionsFromBytes(ByteReader* bytes);
 
 // The 24 rotations of the axes as mountings: index 0 is the identity, and

@@ -2,23 +2,28 @@
 //
 // Input: the settings bytes (fuzz_options.h), two bytes that choose where
 // to split the line, then the line itself.  For both the integer and the
-// real form:
-// - the whole-line parser succeeds exactly when the line has at least
-//   max(skipDataCount, 1) + 6 fields (maximal runs of non-comma bytes), 6
-//   without a leading column, and LineParser says it needs that many;
-// - the sample it gives equals an independent reading of the line
-//   (reference.h): saturated integer conversion cut to 16 bits and scaled,
-//   or the correctly rounded real scaled and truncated; under full range
-//   the exact product saturated to 32 bits, or the truncated real product,
-//   uncut;
+// real form, under the feature set the settings choose:
+// - the whole-line parser succeeds exactly when an independent reading of
+//   the line (reference.h) gives a sample: the line has at least
+//   max(skipDataCount, 1) + 6 fields (under FEATURESET 1 maximal runs of
+//   non-comma bytes, under 2 split at every comma), 6 without a leading
+//   column, and, under 2, none of them is blank and every one read is a
+//   plain number; LineParser says it needs that many fields;
+// - the sample it gives equals the independent one: saturated integer
+//   conversion cut to 16 bits and scaled, or the correctly rounded real
+//   scaled and truncated (rounded under 2); under full range the exact
+//   product saturated to 32 bits, or the real product, uncut; the
+//   sequence number as the feature set has it;
+// - a line that gives no sample gives none for the reference's reason, and
+//   each line is counted as the reference counts it (a moved field, a field
+//   that is no plain number);
 // - LineParser fed the whole line counts as many values out of range as
 //   the reference reading cuts (none under full range);
 // - LineParser fed the line in two pieces at the split, fed it one byte at
-//   a time, and reused after another line, gives the same result, sample
-//   and count of values out of range, stopping each time as the converter
-//   does once Feed says the rest of the line cannot matter; without a
-//   leading column the sequence number is the count of samples the parser
-//   finished before;
+//   a time, and reused after another line, gives the same result, sample,
+//   reason and counts, stopping each time as the converter does once Feed
+//   says the rest of the line cannot matter; where the sequence number
+//   counts samples it is the count of samples the parser finished before;
 // - feeding the rest anyway changes neither result nor sample.
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +49,11 @@ struct Counted {
 struct Parsed {
   bool complete = false;
   SensorSample sample{};
+  LineParser::Fault fault = LineParser::kShort;
   int64_t outOfRange = 0;
-  int64_t index = 0;  // samples the parser had finished before this line
+  int64_t emptyLines = 0;   // lines the parser counted for an empty (moved) field
+  int64_t numberLines = 0;  // and for a field that is no plain number
+  int64_t index = 0;        // samples the parser had finished before this line
 };
 
 // Feeds the pieces in order, stopping once Feed returns true unless
@@ -53,6 +61,8 @@ struct Parsed {
 Parsed Feed(Counted* counted, std::string_view line, size_t pieceSize, size_t firstPiece, bool feedAll) {
   LineParser* parser = &counted->parser;
   const int64_t before = parser->valuesOutOfRange();
+  const int64_t emptyBefore = parser->emptyFieldLines();
+  const int64_t numberBefore = parser->notANumberLines();
   parser->BeginLine();
   const char* p = line.data();
   const char* const end = p + line.size();
@@ -67,71 +77,78 @@ Parsed Feed(Counted* counted, std::string_view line, size_t pieceSize, size_t fi
   Parsed parsed;
   parsed.index = counted->samples;
   parsed.complete = parser->EndLine(&parsed.sample);
+  if (!parsed.complete) parsed.fault = parser->fault();
   parsed.outOfRange = parser->valuesOutOfRange() - before;
+  parsed.emptyLines = parser->emptyFieldLines() - emptyBefore;
+  parsed.numberLines = parser->notANumberLines() - numberBefore;
   if (parsed.complete) ++counted->samples;
   return parsed;
 }
 
-// The sequence number a parse must give: the line's own, or without a
-// leading column the count of samples before it.
-int16_t SeqnoOf(const ConversionOptions& o, const Parsed& parsed, int16_t own) {
-  return o.noLeadingColumn != 0 ? reference::Low16(parsed.index) : own;
+// The reference's reason for a line without a sample, as the parser names it.
+LineParser::Fault FaultOf(reference::LineReading::Outcome outcome) {
+  switch (outcome) {
+    case reference::LineReading::kEmptyField:
+      return LineParser::kEmptyField;
+    case reference::LineReading::kNotANumber:
+      return LineParser::kNotANumber;
+    default:
+      return LineParser::kShort;
+  }
 }
 
-void Compare(const ConversionOptions& o, const Parsed& got, const Parsed& want, const char* how,
-             bool compareCounts) {
-  FUZZ_REQUIRE(got.complete == want.complete, std::string(how) + ": the line's completeness differs");
-  if (!want.complete) return;
-  SensorSample expected = want.sample;
-  expected.seqno = SeqnoOf(o, got, want.sample.seqno);
-  FUZZ_REQUIRE(reference::SameSample(got.sample, expected),
-               std::string(how) + ": sample " + reference::Describe(got.sample) + " where " +
-                   reference::Describe(expected) + " is due (" + std::to_string(got.index) +
-                   " samples before it); " + fuzz::Describe(o));
-  if (compareCounts) {
-    FUZZ_REQUIRE(got.outOfRange == want.outOfRange, std::string(how) + ": another count of values out of range");
+// A parse against the reference's reading of the line with the samples the
+// parser finished before it.
+void Compare(const ConversionOptions& o, bool real, std::string_view line, const Parsed& got, const char* how) {
+  const reference::LineReading want = reference::ReadLine(o, real, line, got.index);
+  const bool complete = want.outcome == reference::LineReading::kSample;
+  FUZZ_REQUIRE(got.complete == complete, std::string(how) + ": the line gives " + (got.complete ? "a" : "no") +
+                                             " sample; " + fuzz::Describe(o));
+  const reference::LineReading::Outcome counted = complete ? want.counted : want.outcome;
+  FUZZ_REQUIRE(got.emptyLines == (counted == reference::LineReading::kEmptyField ? 1 : 0) &&
+                   got.numberLines == (counted == reference::LineReading::kNotANumber ? 1 : 0),
+               std::string(how) + ": counted " + std::to_string(got.emptyLines) + " for an empty field and " +
+                   std::to_string(got.numberLines) + " for no number; " + fuzz::Describe(o));
+  if (!complete) {
+    FUZZ_REQUIRE(got.fault == FaultOf(want.outcome), std::string(how) + ": another reason for no sample");
+    return;
   }
+  FUZZ_REQUIRE(reference::SameSample(got.sample, want.sample),
+               std::string(how) + ": sample " + reference::Describe(got.sample) + " where " +
+                   reference::Describe(want.sample) + " is due (" + std::to_string(got.index) +
+                   " samples before it); " + fuzz::Describe(o));
+  FUZZ_REQUIRE(got.outOfRange == want.cut, std::string(how) + ": counts " + std::to_string(got.outOfRange) +
+                                               " values out of range where " + std::to_string(want.cut) +
+                                               " were cut; " + fuzz::Describe(o));
 }
 
 void CheckForm(const ConversionOptions& o, bool real, std::string_view line, size_t split) {
   SensorSample whole{};
   const int result = real ? ParseRealLine(o, line, &whole) : ParseIntegerLine(o, line, &whole);
-
-  const int64_t fields = static_cast<int64_t>(reference::Fields(line).size());
-  const int64_t needed = reference::FieldsNeeded(o);
-  FUZZ_REQUIRE(result == (fields >= needed ? 0 : -1),
-               "result " + std::to_string(result) + " for " + std::to_string(fields) + " fields, " +
-                   std::to_string(needed) + " needed; " + fuzz::Describe(o));
-
-  SensorSample expected;
-  int cut = 0;
-  const bool complete = reference::ExpectedSample(o, real, line, &expected, 0, &cut);
-  FUZZ_REQUIRE(complete == (result == 0), "the reference reading disagrees on the field count");
-  if (complete) {
-    FUZZ_REQUIRE(reference::SameSample(whole, expected),
+  const reference::LineReading want = reference::ReadLine(o, real, line, 0);
+  FUZZ_REQUIRE(result == (want.outcome == reference::LineReading::kSample ? 0 : -1),
+               "result " + std::to_string(result) + " where the reference reads " +
+                   std::to_string(static_cast<int>(want.outcome)) + "; " + fuzz::Describe(o));
+  if (result == 0) {
+    FUZZ_REQUIRE(reference::SameSample(whole, want.sample),
                  std::string(real ? "real" : "integer") + " form gives " + reference::Describe(whole) +
-                     ", expected " + reference::Describe(expected) + "; " + fuzz::Describe(o));
+                     ", expected " + reference::Describe(want.sample) + "; " + fuzz::Describe(o));
   }
 
+  const int64_t needed = reference::FieldsNeeded(o);
   Counted parser(o, real);
   FUZZ_REQUIRE(parser.parser.fieldsNeeded() == needed,
                "LineParser needs " + std::to_string(parser.parser.fieldsNeeded()) + " fields, not " +
                    std::to_string(needed) + "; " + fuzz::Describe(o));
-  const Parsed once = Feed(&parser, line, line.size() + 1, line.size() + 1, false);
-  FUZZ_REQUIRE(once.complete == complete, "LineParser fed the whole line disagrees with the whole-line parser");
-  if (complete) Compare(o, once, Parsed{true, whole, once.outOfRange, 0}, "LineParser, whole line", false);
-  FUZZ_REQUIRE(once.outOfRange == cut, "LineParser counts " + std::to_string(once.outOfRange) +
-                                           " values out of range where " + std::to_string(cut) +
-                                           " were cut; " + fuzz::Describe(o));
-
-  Compare(o, Feed(&parser, line, line.size() + 1, split, false), once, "two pieces", true);
-  Compare(o, Feed(&parser, line, 1, 1, false), once, "one byte at a time", true);
-  Compare(o, Feed(&parser, line, line.size() + 1, split, true), once, "two pieces, all fed", false);
+  Compare(o, real, line, Feed(&parser, line, line.size() + 1, line.size() + 1, false), "LineParser, whole line");
+  Compare(o, real, line, Feed(&parser, line, line.size() + 1, split, false), "two pieces");
+  Compare(o, real, line, Feed(&parser, line, 1, 1, false), "one byte at a time");
+  Compare(o, real, line, Feed(&parser, line, line.size() + 1, split, true), "two pieces, all fed");
 
   // A fresh parser after an unrelated line (the second piece alone).
   Counted reused(o, real);
   Feed(&reused, line.substr(split), line.size() + 1, line.size() + 1, false);
-  Compare(o, Feed(&reused, line, line.size() + 1, line.size() + 1, false), once, "after another line", true);
+  Compare(o, real, line, Feed(&reused, line, line.size() + 1, line.size() + 1, false), "after another line");
 }
 
 }  // namespace

@@ -106,6 +106,149 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
+std::vector<std::string_view> FieldsOf(const ConversionOptions& o, std::string_view line) {
+  if (o.featureSet != 2) return Fields(line);
+  std::vector<std::string_view> fields;
+  if (line.empty()) return fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) {
+      fields.push_back(line.substr(start));
+      return fields;
+    }
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+namespace {
+
+bool Blank(std::string_view field) {
+  return std::all_of(field.begin(), field.end(), [](char c) { return Space(c); });
+}
+
+// Whether the field is a plain number of the form; lineEnd: no comma
+// follows it in the line, so that a ';' may end it.
+bool PlainNumber(std::string_view field, bool real, bool lineEnd) {
+  size_t i = 0;
+  while (i < field.size() && Space(field[i])) ++i;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < field.size() && Digit(field[i])) ++i, ++digits;
+  if (real) {
+    if (i < field.size() && field[i] == '.') {
+      ++i;
+      while (i < field.size() && Digit(field[i])) ++i, ++digits;
+    }
+    if (digits > 0 && i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+      size_t j = i + 1;
+      if (j < field.size() && (field[j] == '+' || field[j] == '-')) ++j;
+      if (j < field.size() && Digit(field[j])) {
+        while (j < field.size() && Digit(field[j])) ++j;
+        i = j;
+      }
+    }
+  }
+  if (digits == 0) return false;
+  while (i < field.size() && Space(field[i])) ++i;
+  if (lineEnd && i < field.size() && field[i] == ';') {
+    ++i;
+    while (i < field.size() && Space(field[i])) ++i;
+  }
+  if (i != field.size()) return false;
+  return !real || std::isfinite(Real(field));
+}
+
+// Whether a field of FEATURESET 1 moved: more than one comma, or a comma
+// at the line's start, before it.  fields are the line's, in order.
+bool Moved(std::string_view line, const std::vector<std::string_view>& fields, size_t k) {
+  const size_t start = static_cast<size_t>(fields[k].data() - line.data());
+  const size_t previousEnd = k == 0 ? 0 : static_cast<size_t>(fields[k - 1].data() - line.data()) + fields[k - 1].size();
+  const size_t commas = start - previousEnd;
+  return k == 0 ? commas > 0 : commas > 1;
+}
+
+}  // namespace
+
+LineReading ReadLine(const ConversionOptions& o, bool real, std::string_view line, int64_t index) {
+  LineReading r;
+  const bool two = o.featureSet == 2;
+  const std::vector<std::string_view> fields = FieldsOf(o, line);
+  const int64_t leading = FieldsNeeded(o) - 6;
+  if (static_cast<int64_t>(fields.size()) < leading + 6) return r;
+  const size_t used = static_cast<size_t>(leading + 6);
+  const bool seqnoColumn = o.noLeadingColumn == 0 && o.seqnoIndex >= 1 && o.seqnoIndex <= leading;
+
+  // What the fields up to the last value hold.
+  bool empty = false, notNumber = false;
+  for (size_t k = 0; k < used; ++k) {
+    const bool read = (seqnoColumn && k + 1 == static_cast<size_t>(o.seqnoIndex)) || static_cast<int64_t>(k) >= leading;
+    const std::string_view field = fields[k];
+    // Whether a comma follows the field in the line.
+    const size_t end = static_cast<size_t>(field.data() - line.data()) + field.size();
+    const bool lineEnd = line.find(',', end) == std::string_view::npos;
+    if (two) {
+      if (Blank(field)) empty = true;
+      else if (read && !PlainNumber(field, real && static_cast<int64_t>(k) >= leading, lineEnd)) notNumber = true;
+    } else {
+      if (Moved(line, fields, k)) empty = true;
+      if (read && !PlainNumber(field, real && static_cast<int64_t>(k) >= leading, lineEnd)) notNumber = true;
+    }
+  }
+  if (two && empty) {
+    r.outcome = LineReading::kEmptyField;
+    return r;
+  }
+  if (two && notNumber) {
+    r.outcome = LineReading::kNotANumber;
+    return r;
+  }
+  r.outcome = LineReading::kSample;
+  if (!two) r.counted = empty ? LineReading::kEmptyField : notNumber ? LineReading::kNotANumber : LineReading::kSample;
+
+  int64_t seqno = 0;
+  if (two) {
+    seqno = seqnoColumn ? Integer(fields[static_cast<size_t>(o.seqnoIndex - 1)]) : index;
+  } else if (o.noLeadingColumn != 0) {
+    seqno = Low16(index);
+  } else if (seqnoColumn) {
+    seqno = Low16(Integer(fields[static_cast<size_t>(o.seqnoIndex - 1)]));
+  }
+
+  const bool full = o.fullRange != 0;
+  int32_t values[6];
+  for (int k = 0; k < 6; ++k) {
+    const std::string_view field = fields[static_cast<size_t>(leading + k)];
+    const bool acc = k < 3;
+    int64_t whole;
+    bool fits;
+    if (real) {
+      const double product = Real(field) * static_cast<double>(acc ? o.accScalingFactorReal : o.gyroScalingFactorReal);
+      const double made = two ? std::round(product) : std::trunc(product);
+      fits = !std::isnan(made) && made >= -2147483648.0 && made <= 2147483647.0;
+      whole = fits ? static_cast<int64_t>(made) : 0;
+      values[k] = fits ? (full ? static_cast<int32_t>(whole) : Low16(whole)) : 0;
+      if (!full && (!fits || whole < -32768 || whole > 32767)) ++r.cut;
+    } else {
+      const int64_t read = Integer(field);
+      const int64_t factor = acc ? o.accScalingFactor : o.gyroScalingFactor;
+      if (full) {
+        const int64_t product = read * factor;  // at most 2^62 in magnitude
+        values[k] = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(product, INT32_MIN), INT32_MAX));
+      } else {
+        const int64_t first = Low16(read);
+        values[k] = Low16(first * factor);
+        // Cut when the value read, or its product with the factor, does
+        // not fit in 16 bits.
+        if (read != first || first * factor != values[k]) ++r.cut;
+      }
+    }
+  }
+  r.sample = SensorSample{seqno, values[0], values[1], values[2], values[3], values[4], values[5]};
+  return r;
+}
+
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -142,71 +285,39 @@ int64_t FieldsNeeded(const ConversionOptions& o) {
 
 bool ExpectedSample(const ConversionOptions& o, bool real, std::string_view line, SensorSample* sample, int64_t index,
                     int* cut) {
-  if (cut) *cut = 0;
-  const std::vector<std::string_view> fields = Fields(line);
-  const int64_t leading = FieldsNeeded(o) - 6;
-  if (static_cast<int64_t>(fields.size()) < leading + 6) return false;
-
-  int16_t seqno = 0;
-  if (o.noLeadingColumn != 0) {
-    seqno = Low16(index);
-  } else if (o.seqnoIndex >= 1 && o.seqnoIndex <= leading) {
-    seqno = Low16(Integer(fields[o.seqnoIndex - 1]));
-  }
-
-  const bool full = o.fullRange != 0;
-  int32_t values[6];
-  int cuts = 0;
-  for (int k = 0; k < 6; ++k) {
-    const std::string_view field = fields[static_cast<size_t>(leading + k)];
-    const bool acc = k < 3;
-    // The value before any cut to 16 bits, and whether it lies in 32 bits.
-    int64_t whole;
-    bool fits;
-    if (real) {
-      const double product = Real(field) * static_cast<double>(acc ? o.accScalingFactorReal : o.gyroScalingFactorReal);
-      const double truncated = std::trunc(product);
-      fits = !std::isnan(truncated) && truncated >= -2147483648.0 && truncated <= 2147483647.0;
-      whole = fits ? static_cast<int64_t>(truncated) : 0;
-      values[k] = fits ? (full ? static_cast<int32_t>(whole) : Low16(whole)) : 0;
-      if (!full && (!fits || whole < -32768 || whole > 32767)) ++cuts;
-    } else {
-      const int64_t read = Integer(field);
-      const int64_t factor = acc ? o.accScalingFactor : o.gyroScalingFactor;
-      if (full) {
-        const int64_t product = read * factor;  // at most 2^62 in magnitude
-        values[k] = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(product, INT32_MIN), INT32_MAX));
-      } else {
-        const int64_t first = Low16(read);
-        values[k] = Low16(first * factor);
-        // Cut when the value read, or its product with the factor, does
-        // not fit in 16 bits.
-        if (read != first || first * factor != values[k]) ++cuts;
-      }
-    }
-  }
-  *sample = SensorSample{seqno, values[0], values[1], values[2], values[3], values[4], values[5]};
-  if (cut) *cut = cuts;
+  const LineReading r = ReadLine(o, real, line, index);
+  if (cut) *cut = r.cut;
+  if (r.outcome != LineReading::kSample) return false;
+  *sample = r.sample;
   return true;
 }
 
 TextReading ReadText(const ConversionOptions& o, bool real, std::string_view text) {
   TextReading r;
+  const std::string_view mark = "\xEF\xBB\xBF";
+  if (text.substr(0, 3) == mark) {
+    if (o.featureSet == 2) {
+      text.remove_prefix(3);
+    } else {
+      // The rest of line 1 would have been a data line.
+      r.byteOrderMark = IsDataLine(o, text.substr(3));
+    }
+  }
   int64_t lineNumber = 0;
   for (const std::string& line : Lines(text)) {
     ++lineNumber;
     const std::string_view read = LineAsRead(o, line);
     if (!IsDataLine(read)) continue;
     ++r.dataLines;
-    SensorSample s;
-    int cut = 0;
-    if (!ExpectedSample(o, real, read, &s, static_cast<int64_t>(r.samples.size()), &cut)) {
-      ++r.shortLines;
-      continue;
-    }
-    r.samples.push_back(s);
-    r.cut += cut;
-    if (cut > 0 && r.firstCutLine == 0) r.firstCutLine = lineNumber;
+    const LineReading l = ReadLine(o, real, read, static_cast<int64_t>(r.samples.size()));
+    const LineReading::Outcome kind = l.outcome == LineReading::kSample ? l.counted : l.outcome;
+    if (kind == LineReading::kShort) ++r.shortLines;
+    if (kind == LineReading::kEmptyField && r.emptyLines++ == 0) r.firstEmptyLine = lineNumber;
+    if (kind == LineReading::kNotANumber && r.numberLines++ == 0) r.firstNumberLine = lineNumber;
+    if (l.outcome != LineReading::kSample) continue;
+    r.samples.push_back(l.sample);
+    r.cut += l.cut;
+    if (l.cut > 0 && r.firstCutLine == 0) r.firstCutLine = lineNumber;
   }
   return r;
 }

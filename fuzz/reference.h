@@ -27,6 +27,23 @@
 // - Values cut: those whose uncut value (the integer, the exact product,
 //   the truncated real product) lies outside -32768..32767, or a real
 //   product that stores 0 for lying outside 32 bits; none under fullRange.
+// - A plain number: white space, a sign, the digits of the form (integers:
+//   digits; reals: digits with a point and an exponent, as above, finite),
+//   white space; before the line's end (no comma after the field) a ';'
+//   with white space after it may follow.  A blank field: only white space.
+// - FEATURESET 1 counts the lines that gave a sample from a field that
+//   moved (a field read that more than one comma, or a comma at the line's
+//   start, comes before) or else from a blank field or a field read that
+//   is no plain number.
+// - FEATURESET 2: every comma separates two fields; a line with enough
+//   fields gives no sample when a field up to the last value is blank, or
+//   else when the sequence number's field or a value's is no plain number.
+//   Reals are rounded to the nearest whole number, halves away from zero,
+//   in place of the truncation.  The sequence number is the column's
+//   integer, whole, or without one the sample's index in the file.  A
+//   UTF-8 byte-order mark that begins the text is passed over; under
+//   FEATURESET 1 it is counted when the rest of line 1 would be a data
+//   line.
 #ifndef BRELVIK_FUZZ_REFERENCE_H_
 #define BRELVIK_FUZZ_REFERENCE_H_
 
@@ -49,7 +66,11 @@ double Real(std::string_view text, bool* hasNumber = nullptr);
 // infinity from halfway past the largest float.
 float NarrowToFloat(double value);
 
+// The fields of FEATURESET 1: maximal runs of bytes other than the comma.
 std::vector<std::string_view> Fields(std::string_view line);
+// The fields a line is split into under the options' feature set; under 2
+// every comma ends one (an empty text has none).
+std::vector<std::string_view> FieldsOf(const ConversionOptions& options, std::string_view line);
 
 // The lines of a text, each with its line feed (CR LF given as LF).
 std::vector<std::string> Lines(std::string_view text);
@@ -71,13 +92,30 @@ int64_t FieldsNeeded(const ConversionOptions& options);
 bool ExpectedSample(const ConversionOptions& options, bool real, std::string_view line, SensorSample* sample,
                     int64_t index = 0, int* cut = nullptr);
 
+// What one data line gives: a sample, or why none.
+struct LineReading {
+  enum Outcome { kSample, kShort, kEmptyField, kNotANumber };
+  Outcome outcome = kShort;
+  SensorSample sample{};
+  int cut = 0;
+  // A sample under FEATURESET 1 counted for a moved field (kEmptyField)
+  // or a field that is no plain number (kNotANumber); else kSample.
+  Outcome counted = kSample;
+};
+LineReading ReadLine(const ConversionOptions& options, bool real, std::string_view line, int64_t index = 0);
+
 // What a reader of the whole text finds.
 struct TextReading {
-  std::vector<SensorSample> samples;  // of every data line with enough fields, in file order
+  std::vector<SensorSample> samples;  // of every data line that gave one, in file order
   int64_t dataLines = 0;
   int64_t shortLines = 0;    // data lines with too few fields
   int64_t cut = 0;           // values cut, in all samples
   int64_t firstCutLine = 0;  // 1-based line of the first sample with a value cut; 0 when none
+  // Lines with an empty (moved) field, and with a field that is no plain
+  // number: skipped under FEATURESET 2, counted samples under 1.
+  int64_t emptyLines = 0, firstEmptyLine = 0;
+  int64_t numberLines = 0, firstNumberLine = 0;
+  bool byteOrderMark = false;  // FEATURESET 1: a mark kept line 1 from being a data line
 };
 TextReading ReadText(const ConversionOptions& options, bool real, std::string_view text);
 

@@ -264,6 +264,74 @@ TEST_F(ReferenceSample, FirstLineWithAValueCut) {
   EXPECT_EQ(reference::Describe(full.samples[1]), "3,0,40000,0,0,0,0");
 }
 
+// The feature sets' readings of a line: how fields are split, what gives
+// no sample under 2 and what is counted under 1, rounding, sequence numbers.
+TEST_F(ReferenceSample, FeatureSets) {
+  using L = reference::LineReading;
+  o_.featureSet = 2;
+  EXPECT_EQ(reference::FieldsOf(o_, "1,,2,").size(), 4u);
+  EXPECT_EQ(reference::FieldsOf(o_, "").size(), 0u);
+  o_.featureSet = 1;
+  EXPECT_EQ(reference::FieldsOf(o_, "1,,2,").size(), 2u);
+  struct Case {
+    bool real;
+    const char* line;
+    L::Outcome one;  // what FEATURESET 1 counts the sample for
+    L::Outcome two;  // what FEATURESET 2 makes of the line
+  };
+  const Case cases[] = {
+      {false, "1,2,3,4,5,6,7\n", L::kSample, L::kSample},
+      {false, "1,2,,3,4,5,6,7\n", L::kEmptyField, L::kEmptyField},
+      {false, "1,2, ,4,5,6,7\n", L::kNotANumber, L::kEmptyField},
+      {false, "1,2,3,4,5,6,\n", L::kNotANumber, L::kEmptyField},
+      {false, "1,2,3,4,5,6,7,,x\n", L::kSample, L::kSample},
+      {false, "1,2.5,3,4,5,6,7\n", L::kNotANumber, L::kNotANumber},
+      {true, "1,2.5,3,4,5,6,7\n", L::kSample, L::kSample},
+      {true, "1,1e400,3,4,5,6,7\n", L::kNotANumber, L::kNotANumber},
+      {true, "1,1e,3,4,5,6,7\n", L::kNotANumber, L::kNotANumber},
+      {false, "1,2,3,4,5,6,7 ; \n", L::kSample, L::kSample},
+      {false, "1,2,3,4,5,6,7;,8\n", L::kNotANumber, L::kNotANumber},
+      {false, "x,2,3,4,5,6,7\n", L::kSample, L::kSample},  // a leading column is not read
+      {false, "1,2\n", L::kShort, L::kShort},
+  };
+  for (const Case& c : cases) {
+    o_.featureSet = 1;
+    const L one = reference::ReadLine(o_, c.real, c.line);
+    EXPECT_EQ(one.outcome == L::kSample ? one.counted : one.outcome, c.one) << c.line;
+    o_.featureSet = 2;
+    EXPECT_EQ(reference::ReadLine(o_, c.real, c.line).outcome, c.two) << c.line;
+  }
+  // Rounding halves away from zero, and whole sequence numbers.
+  o_.featureSet = 2;
+  o_.seqnoIndex = 1;
+  EXPECT_EQ(reference::Describe(reference::ReadLine(o_, true, "70000,2.5,-2.5,0.49,1,1,1\n").sample),
+            "70000,3,-3,0,1,1,1");
+  o_.seqnoIndex = 0;
+  EXPECT_EQ(reference::ReadLine(o_, true, "9,2.5,-2.5,0.49,1,1,1\n", 70000).sample.seqno, 70000);
+  o_.featureSet = 1;
+  EXPECT_EQ(reference::Describe(reference::ReadLine(o_, true, "9,2.5,-2.5,0.49,1,1,1\n", 70000).sample),
+            "0,2,-2,0,1,1,1");
+}
+
+TEST_F(ReferenceSample, TextUnderFeatureSets) {
+  const std::string text = "\xEF\xBB\xBF" "1,0,0,1,0,0,0\n2,0,,1,0,0,0,9\n3,x,0,1,0,0,0\n4,0,0,1,0,0,0\n";
+  const reference::TextReading one = reference::ReadText(o_, false, text);
+  EXPECT_TRUE(one.byteOrderMark);
+  EXPECT_EQ(one.samples.size(), 3u);
+  EXPECT_EQ(one.emptyLines, 1);
+  EXPECT_EQ(one.firstEmptyLine, 2);
+  EXPECT_EQ(one.numberLines, 1);
+  EXPECT_EQ(one.firstNumberLine, 3);
+  o_.featureSet = 2;
+  const reference::TextReading two = reference::ReadText(o_, false, text);
+  EXPECT_FALSE(two.byteOrderMark);
+  ASSERT_EQ(two.samples.size(), 2u);
+  EXPECT_EQ(two.samples[1].seqno, 1);
+  EXPECT_EQ(two.dataLines, 4);
+  EXPECT_EQ(two.emptyLines, 1);
+  EXPECT_EQ(two.numberLines, 1);
+}
+
 TEST(ReferenceConfig, StoresAndLogsAsDocumented) {
   ConversionOptions start;
   InitOptions(&start);
@@ -477,6 +545,14 @@ TEST(FuzzOptions, FirstLayoutReadsAsBefore) {
   // An empty input is the defaults.
   fuzz::ByteReader none(nullptr, 0);
   EXPECT_TRUE(fuzz::SameOptions(fuzz::OptionsFromBytes(&none), defaults));
+}
+
+TEST(FuzzOptions, FeatureSetTwoOnlyWithTheExtension) {
+  for (const uint8_t first : {uint8_t{0x08}, uint8_t{0x88}, uint8_t{0x80}}) {
+    const uint8_t input[] = {first, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    fuzz::ByteReader bytes(input, sizeof input);
+    EXPECT_EQ(fuzz::OptionsFromBytes(&bytes).featureSet, first == 0x88 ? 2 : 1) << int{first};
+  }
 }
 
 TEST(FuzzOptions, ExtensionBytesFollowWhenBitSevenIsSet) {

@@ -20,7 +20,7 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
     case NameKind::kTextRecording:
       return OpenTextRecording(inputName, options, error, mode);
     case NameKind::kDataSet:
-      return OpenDataSetRecording(inputName, error, mode);
+      return OpenDataSetRecording(inputName, options, error, mode);
     case NameKind::kFeatureFile:
     case NameKind::kOther:
       break;

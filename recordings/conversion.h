@@ -17,7 +17,9 @@ class SampleSource {
  public:
   virtual ~SampleSource() = default;
   // Hands every sample, in order, to the processor.  False with *error
-  // filled when the input could not be read to its end.
+  // filled when the input could not be read to its end, or when it gave
+  // no sample that a recording of its kind must give (a text recording
+  // whose data lines gave none).
   virtual bool Pump(SampleProcessor* processor, std::string* error) = 0;
   // Warns on standard error about what the conversion passed over; called
   // once the feature file is complete.
@@ -37,7 +39,8 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
 // the default name beside the input when outputName is null.  Prints the
 // progress line "<input> -> <output>" first.  Returns 0 when the whole input
 // was converted, -1 with *error filled when the feature file cannot be
-// created or written or the input cannot be read (no feature file stays).
+// created or written, the input cannot be read, or the source refuses what
+// it read (no feature file stays).
 // When outputName is null (a walk, or a single file without a named
 // output) an existing output that is not a regular file, or a symbolic
 // link there that belongs to another user, is refused rather than written.

@@ -155,16 +155,17 @@ namespace {
 
 class DataSetSource : public SampleSource {
  public:
-  explicit DataSetSource(std::unique_ptr<DataSetFile> file) : file_(std::move(file)) {}
+  DataSetSource(std::unique_ptr<DataSetFile> file, bool wholeIndex)
+      : file_(std::move(file)), wholeIndex_(wholeIndex) {}
 
   bool Pump(SampleProcessor* processor, std::string* error) override {
     DataSetRecord records[64];
-    uint32_t index = 0;
+    int64_t index = 0;
     for (size_t n; (n = ReadDataSetRecords(file_.get(), records, 64)) > 0;) {
-      for (size_t i = 0; i < n; ++i) {
+      for (size_t i = 0; i < n; ++i, ++index) {
         const DataSetRecord& record = records[i];
         SensorSample sample;
-        sample.seqno = numbers::Low16(index++);
+        sample.seqno = wholeIndex_ ? index : numbers::Low16(static_cast<uint32_t>(index));
         sample.accX = record.values[0];
         sample.accY = record.values[1];
         sample.accZ = record.values[2];
@@ -190,15 +191,16 @@ class DataSetSource : public SampleSource {
 
  private:
   std::unique_ptr<DataSetFile> file_;
+  bool wholeIndex_;  // FEATURESET 2: the sequence number is the index itself
 };
 
 }  // namespace
 
-std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, std::string* error,
-                                                   platform::OpenMode mode) {
+std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, const ConversionOptions& options,
+                                                   std::string* error, platform::OpenMode mode) {
   std::unique_ptr<DataSetFile> file = OpenDataSet(path, error, mode);
   if (!file) return nullptr;
-  return std::make_unique<DataSetSource>(std::move(file));
+  return std::make_unique<DataSetSource>(std::move(file), options.featureSet == 2);
 }
 
 int ConvertDataSetFile(const std::string& inputName, const std::string* outputName,

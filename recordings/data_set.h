@@ -49,9 +49,11 @@ size_t ReadDataSetRecords(DataSetFile* file, DataSetRecord* destination, size_t 
 bool DataSetReadFailed(const DataSetFile* file);
 
 // Opens path as a data set for conversion: each record becomes a sample
-// whose sequence number is the record's 0-based index, wrapped to 16 bits.
-// No scaling factor applies.  Null with *error filled as for OpenDataSet.
-std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, std::string* error,
+// whose sequence number is the record's 0-based index, wrapped to 16 bits
+// under FEATURESET 1 and whole under 2.  No scaling factor applies.  Null
+// with *error filled as for OpenDataSet.
+std::unique_ptr<SampleSource> OpenDataSetRecording(const std::string& path, const ConversionOptions& options,
+                                                   std::string* error,
                                                    platform::OpenMode mode = platform::OpenMode::kAny);
 
 // Converts a data set into its feature file, like ConvertTextFile.

@@ -3,12 +3,14 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 
 LineParser::LineParser(const ConversionOptions& options, bool realValues)
     : real_(realValues),
       fullRange_(options.fullRange != 0),
       counted_(options.noLeadingColumn != 0),
+      strict_(options.featureSet == 2),
       leading_(counted_ ? 0 : options.skipDataCount < 1 ? 1 : options.skipDataCount),
       seqnoField_(!counted_ && options.seqnoIndex >= 1 && options.seqnoIndex <= leading_ ? options.seqnoIndex : 0),
       valueEnd_(leading_ + 6),
@@ -21,7 +23,7 @@ void LineParser::BeginLine() {
   field_ = 0;
   inField_ = false;
   seqno_ = 0;
-  lineOutOfRange_ = 0;
+  line_ = 0;
 }
 
 LineParser::Role LineParser::RoleOf(int64_t field) const {
@@ -34,6 +36,10 @@ void LineParser::StartField() {
   ++field_;
   inField_ = true;
   fieldDone_ = false;
+  numberDone_ = false;
+  restSemicolon_ = false;
+  restJunk_ = false;
+  fieldBlank_ = true;
   role_ = RoleOf(field_);
   if (role_ == kSeqno || (role_ == kValue && !real_)) {
     integer_.Reset();
@@ -42,16 +48,127 @@ void LineParser::StartField() {
   }
 }
 
-void LineParser::FinishField() {
+// The next characters of the current field, up to its comma or the end of
+// the piece.
+void LineParser::FeedField(const char* p, const char* stop) {
+  if (fieldDone_) return;
+  if (role_ != kSeqno && role_ != kValue) {
+    // A column that is not read: under FEATURESET 2 only whether it holds
+    // anything matters.
+    if (!strict_) {
+      fieldDone_ = true;
+      return;
+    }
+    while (p < stop && numbers::IsSpace(*p)) ++p;
+    if (p < stop) {
+      fieldBlank_ = false;
+      fieldDone_ = true;
+    }
+    return;
+  }
+  if (!numberDone_) {
+    const bool integer = role_ == kSeqno || !real_;
+    const char* rest = integer ? integer_.Feed(p, stop) : realValue_.Feed(p, stop);
+    if (!rest) return;
+    numberDone_ = true;
+    // No number, or an exponent mark without digits after it: the field is
+    // judged already.
+    if (integer ? !integer_.HasDigits() : !realValue_.HasNumber() || realValue_.PartialExponent()) {
+      fieldDone_ = true;
+      return;
+    }
+    p = rest;
+  }
+  FeedRest(p, stop);
+}
+
+// What follows a field's number: white space, and one ';' that must end the
+// line (judged when the field ends), are all that may.
+void LineParser::FeedRest(const char* p, const char* stop) {
+  for (; p < stop; ++p) {
+    const char c = *p;
+    if (numbers::IsSpace(c)) continue;
+    if (c == ';' && !restSemicolon_) {
+      restSemicolon_ = true;
+      continue;
+    }
+    restJunk_ = true;
+    fieldDone_ = true;
+    return;
+  }
+}
+
+template <bool rounded>
+inline void LineParser::StoreReal(int index, double value) {
+  int32_t stored;
+  bool inRange;
+  const double product = value * (index < 3 ? accFactorReal_ : gyroFactorReal_);
+  if constexpr (rounded) {
+    // The product in double, rounded to the nearest whole number (halves
+    // away from zero), then cut (unless kept at full range).  A rounded
+    // value outside 32 bits, or not a number: 0.
+    if (product > -2147483648.5 && product < 2147483647.5) {
+      int64_t whole = static_cast<int64_t>(product);
+      // The fraction of a double below 2^31 is exact.
+      const double fraction = product - static_cast<double>(whole);
+      if (fraction >= 0.5) {
+        ++whole;
+      } else if (fraction <= -0.5) {
+        --whole;
+      }
+      const int32_t rounded32 = static_cast<int32_t>(whole);
+      stored = fullRange_ ? rounded32 : numbers::Low16(static_cast<uint32_t>(rounded32));
+      inRange = fullRange_ || (rounded32 >= -32768 && rounded32 <= 32767);
+    } else {
+      stored = 0;
+      inRange = fullRange_;
+    }
+  } else {
+    // The product in double, truncated toward zero to 32 bits, then cut
+    // (unless kept at full range).  Outside 32 bits, or not a number: 0.
+    if (product > -2147483649.0 && product < 2147483648.0) {
+      const int32_t whole = static_cast<int32_t>(product);
+      stored = fullRange_ ? whole : numbers::Low16(static_cast<uint32_t>(whole));
+      inRange = fullRange_ || (whole >= -32768 && whole <= 32767);
+    } else {
+      stored = 0;
+      inRange = fullRange_;
+    }
+  }
+  values_[index] = stored;
+  if (!inRange) ++line_;
+}
+
+void LineParser::FinishField(bool atComma) {
   inField_ = false;
+  if (role_ != kSeqno && role_ != kValue) {
+    if (strict_ && fieldBlank_ && role_ == kIgnored) line_ |= kLineEmptyField;
+    return;
+  }
+  const bool integer = role_ == kSeqno || !real_;
+  const bool blank = integer ? integer_.Blank() : realValue_.Blank();
+  const bool number = integer ? integer_.HasDigits() : realValue_.HasNumber() && !realValue_.PartialExponent();
+  if (blank) {
+    // Under FEATURESET 1 a field of white space reads as 0, like any field
+    // that holds no number.
+    line_ |= strict_ ? kLineEmptyField : kLineNotANumber;
+  } else if (!number || restJunk_ || (restSemicolon_ && atComma)) {
+    line_ |= kLineNotANumber;
+  }
   if (role_ == kSeqno) {
     seqno_ = integer_.Value();
     return;
   }
-  if (role_ != kValue) return;
   const int index = static_cast<int>(field_ - leading_ - 1);
   if (real_) {
-    StoreReal(index, realValue_.Value());
+    const double value = realValue_.Value();
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    if (value > kLargest || value < -kLargest) line_ |= kLineNotANumber;
+    if (strict_) {
+      StoreReal<true>(index, value);
+    } else {
+      StoreReal<false>(index, value);
+    }
   } else {
     if (fullRange_) {
       StoreInteger<true>(index, integer_.Value());
@@ -59,24 +176,6 @@ void LineParser::FinishField() {
       StoreInteger<false>(index, integer_.Value());
     }
   }
-}
-
-inline void LineParser::StoreReal(int index, double value) {
-  int32_t stored;
-  bool inRange;
-  // The product in double, truncated toward zero to 32 bits, then cut
-  // (unless kept at full range).  Outside 32 bits, or not a number: 0.
-  const double product = value * (index < 3 ? accFactorReal_ : gyroFactorReal_);
-  if (product > -2147483649.0 && product < 2147483648.0) {
-    const int32_t whole = static_cast<int32_t>(product);
-    stored = fullRange_ ? whole : numbers::Low16(static_cast<uint32_t>(whole));
-    inRange = fullRange_ || (whole >= -32768 && whole <= 32767);
-  } else {
-    stored = 0;
-    inRange = fullRange_;
-  }
-  values_[index] = stored;
-  if (!inRange) ++lineOutOfRange_;
 }
 
 template <bool fullRange>
@@ -93,7 +192,7 @@ inline void LineParser::StoreInteger(int index, int32_t value) {
   const uint32_t product = static_cast<uint32_t>(int32_t{cut}) * static_cast<uint32_t>(factor);
   const int16_t stored = numbers::Low16(product);
   values_[index] = stored;
-  if (value != cut || int64_t{cut} * factor != stored) ++lineOutOfRange_;
+  if (value != cut || int64_t{cut} * factor != stored) ++line_;
 }
 
 namespace {
@@ -108,8 +207,9 @@ inline uint64_t EightDigits(uint64_t v) {
 
 // The integer conversion at p, which it advances past the number.  last
 // points at the line feed that ends the line, which stops every loop; the
-// eight bytes from any p up to last can be read.
-inline int32_t ConvertInteger(const char*& p, const char* last) {
+// eight bytes from any p up to last can be read.  A field without digits
+// reads 0 and sets notANumber in *line.
+inline int32_t ConvertInteger(const char*& p, const char* last, uint32_t* line, uint32_t notANumber) {
   // White space, signs and the line feed all sort below '0': one test
   // passes a digit on.
   bool negative = false;
@@ -137,7 +237,10 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
     const uint64_t stops = (values | (word + 0x4646464646464646u)) & 0x8080808080808080u;
     if (stops != 0) {
       const int count = std::countr_zero(stops) >> 3;
-      if (count == 0) return 0;  // no digit: 0, whatever the sign
+      if (count == 0) {
+        *line |= notANumber;  // no digit: 0, whatever the sign
+        return 0;
+      }
       p += count;
       // The digits to the top bytes, zeros before them.
       magnitude = EightDigits(values << (64 - 8 * count));
@@ -149,6 +252,7 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
   for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
     magnitude = magnitude * 10 + d;
   }
+  if (p == digits) *line |= notANumber;
   constexpr uint64_t kLimit = uint64_t{1} << 31;
   if (p - digits > 18) {
     // Too many digits for 64 bits: convert again, saturating as it goes.
@@ -159,18 +263,54 @@ inline int32_t ConvertInteger(const char*& p, const char* last) {
   return magnitude >= kLimit ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
+// The rest of a field after its number, from p up to the comma or line feed
+// that ends the field, whose place it returns.  Sets notANumber in *line when
+// the rest holds anything but white space, or a ';' (with white space around
+// it) that ends the line.  Seldom needed: kept out of the per-field code, and
+// given p by value so that the callers' p can stay in a register.
+[[gnu::noinline]] const char* PassRest(const char* p, const char* last, uint32_t* line, uint32_t notANumber) {
+  while (p < last && numbers::IsSpace(*p)) ++p;
+  if (*p == ',' || p == last) return p;
+  if (*p == ';') {
+    const char* q = p + 1;
+    while (q < last && numbers::IsSpace(*q)) ++q;
+    if (q == last) return q;
+  }
+  *line |= notANumber;
+  while (*p != ',' && p != last) ++p;
+  return p;
+}
+
 }  // namespace
 
 bool LineParser::EndLine(SensorSample* sample) {
-  if (inField_) FinishField();
-  return TakeSample(sample);
+  if (inField_) FinishField(false);
+  return strict_ ? TakeStrictSample(sample) : TakeSample(sample);
 }
 
-// The finished line's sample, when it had every field it needs.
+// The counts of a line that gave a sample and held more than plain values.
+void LineParser::NoteLine() {
+  const uint32_t cut = line_ & kCutMask;
+  outOfRange_ += cut;
+  if (cut != 0) seen_ |= kSeenCut;
+  if (line_ & kLineEmptyField) {
+    ++emptyFieldLines_;
+    seen_ |= kSeenEmptyField;
+  } else if (line_ & kLineNotANumber) {
+    ++notANumberLines_;
+    seen_ |= kSeenNotANumber;
+  }
+}
+
+// The finished line's sample under FEATURESET 1, when it had every field it
+// needs.
 inline bool LineParser::TakeSample(SensorSample* sample) {
-  if (field_ < valueEnd_) return false;
-  outOfRange_ += lineOutOfRange_;
-  sample->seqno = numbers::Low16(counted_ ? samples_ : static_cast<uint32_t>(seqno_));
+  if (field_ < valueEnd_) {
+    fault_ = kShort;
+    return false;
+  }
+  if (line_ != 0) NoteLine();
+  sample->seqno = numbers::Low16(counted_ ? static_cast<uint32_t>(samples_) : static_cast<uint32_t>(seqno_));
   ++samples_;
   sample->accX = values_[0];
   sample->accY = values_[1];
@@ -181,43 +321,97 @@ inline bool LineParser::TakeSample(SensorSample* sample) {
   return true;
 }
 
+// The same under FEATURESET 2: a line with an empty field or a field that
+// is no number gives none, and the sequence number is kept whole.
+bool LineParser::TakeStrictSample(SensorSample* sample) {
+  if (field_ < valueEnd_) {
+    fault_ = kShort;
+    return false;
+  }
+  if (line_ & kLineEmptyField) {
+    fault_ = kEmptyField;
+    ++emptyFieldLines_;
+    seen_ |= kSeenEmptyField;
+    return false;
+  }
+  if (line_ & kLineNotANumber) {
+    fault_ = kNotANumber;
+    ++notANumberLines_;
+    seen_ |= kSeenNotANumber;
+    return false;
+  }
+  if (line_ != 0) NoteLine();
+  sample->seqno = seqnoField_ != 0 ? int64_t{seqno_} : samples_;
+  ++samples_;
+  sample->accX = values_[0];
+  sample->accY = values_[1];
+  sample->accZ = values_[2];
+  sample->gyroX = values_[3];
+  sample->gyroY = values_[4];
+  sample->gyroZ = values_[5];
+  return true;
+}
+
+// The sequence number's field of a line held in memory, from p, which is
+// left where the field's number and what may follow it end.
+const char* LineParser::ReadSeqnoInMemory(const char* p, const char* last) {
+  seqno_ = ConvertInteger(p, last, &line_, kLineNotANumber);
+  if (*p != ',' && *p != '\n') p = PassRest(p, last, &line_, kLineNotANumber);
+  return p;
+}
+
 // The leading columns of a line held in memory, of which only the sequence
 // number's is converted.  Returns false, with field_ set, when the line ends
-// among them; otherwise p is left at the start of the first value's field.
-bool LineParser::SkipLeadingInMemory(const char*& p, const char* last) {
+// among them; otherwise p is left at the start of the first value's field,
+// or at the commas before it.
+inline bool LineParser::SkipLeadingInMemory(const char*& p, const char* last) {
   for (int64_t field = 1; field <= leading_; ++field) {
-    while (*p == ',') ++p;
-    if (field == seqnoField_) seqno_ = ConvertInteger(p, last);
+    if (*p == ',') {
+      // Consecutive commas count as one separator: this field, and every
+      // one after it, moves up.
+      line_ |= kLineEmptyField;
+      do ++p;
+      while (*p == ',');
+    }
+    if (field == seqnoField_) p = ReadSeqnoInMemory(p, last);
     while (*p != ',' && *p != '\n') ++p;
     if (*p == '\n') {
       field_ = field;
       return false;
     }
+    ++p;
   }
   return true;
 }
 
 // The six value fields from p on, each at a known index, so that its factor
 // and its place are fixed when compiled.  Returns the number of value fields
-// the line holds, at most 6: nothing after the last value is read.  Each
-// later field starts at p with its separating commas passed.
+// the line holds, at most 6: nothing after the last value's field is read.
 template <typename Store, int index>
 inline int LineParser::ParseValues(const char* p, const char* last, Store store) {
   if constexpr (index == 0) {
-    while (*p == ',') ++p;
+    if (*p == ',') {
+      line_ |= kLineEmptyField;
+      do ++p;
+      while (*p == ',');
+    }
   }
   store(index, p);
   if constexpr (index == 5) {
+    if (*p != ',' && *p != '\n') PassRest(p, last, &line_, kLineNotANumber);
     return 6;
   } else {
-    // Mostly the conversion stops at the comma; anything else up to it is
-    // passed over unread.
+    // Mostly the conversion stops at the comma.
     if (*p != ',') {
-      while (*p != ',' && *p != '\n') ++p;
+      p = PassRest(p, last, &line_, kLineNotANumber);
       if (*p == '\n') return index + 1;
     }
-    do ++p;
-    while (*p == ',');
+    ++p;
+    if (*p == ',') {
+      line_ |= kLineEmptyField;
+      do ++p;
+      while (*p == ',');
+    }
     return ParseValues<Store, index + 1>(p, last, store);
   }
 }
@@ -228,7 +422,7 @@ bool LineParser::ParseRealLineInMemory(const char* p, const char* end, SensorSam
   const char* const last = end - 1;
   if (!SkipLeadingInMemory(p, last)) return TakeSample(sample);
   auto store = [this, last](int index, const char*& at) {
-    StoreReal(index, numbers::ConvertRealInMemory(at, last, &realValue_));
+    StoreReal<false>(index, numbers::ConvertRealInMemory(at, last, &realValue_, &line_, kLineNotANumber));
   };
   field_ = leading_ + ParseValues<decltype(store), 0>(p, last, store);
   return TakeSample(sample);
@@ -242,7 +436,9 @@ bool LineParser::ParseIntegerLine(const char* p, const char* end, SensorSample* 
   BeginLine();
   const char* const last = end - 1;
   if (!SkipLeadingInMemory(p, last)) return TakeSample(sample);
-  auto store = [this, last](int index, const char*& at) { StoreInteger<fullRange>(index, ConvertInteger(at, last)); };
+  auto store = [this, last](int index, const char*& at) {
+    StoreInteger<fullRange>(index, ConvertInteger(at, last, &line_, kLineNotANumber));
+  };
   field_ = leading_ + ParseValues<decltype(store), 0>(p, last, store);
   return TakeSample(sample);
 }
@@ -250,11 +446,69 @@ bool LineParser::ParseIntegerLine(const char* p, const char* end, SensorSample* 
 template bool LineParser::ParseIntegerLine<false>(const char* p, const char* end, SensorSample* sample);
 template bool LineParser::ParseIntegerLine<true>(const char* p, const char* end, SensorSample* sample);
 
+template <bool real, bool fullRange>
+bool LineParser::ParseStrictLine(const char* p, const char* end, SensorSample* sample) {
+  // Every comma ends a field.  Each field up to the last value is looked
+  // at: is it empty, and, when it is read, is it a number with nothing
+  // after it.  The line's only line feed, its last character, ends every
+  // loop.
+  BeginLine();
+  const char* const last = end - 1;
+  for (int64_t field = 1;; ++field) {
+    const char* q = p;
+    while (q < last && numbers::IsSpace(*q)) ++q;
+    if (*q == ',' || q == last) {
+      line_ |= kLineEmptyField;
+      p = q;
+    } else {
+      const Role role = RoleOf(field);
+      if (role == kIgnored) {
+        p = q;
+        while (*p != ',' && p != last) ++p;
+      } else {
+        const int index = static_cast<int>(field - leading_ - 1);
+        if (role == kSeqno) {
+          seqno_ = ConvertInteger(p, last, &line_, kLineNotANumber);
+        } else if constexpr (real) {
+          StoreReal<true>(index, numbers::ConvertRealInMemory(p, last, &realValue_, &line_, kLineNotANumber));
+        } else {
+          StoreInteger<fullRange>(index, ConvertInteger(p, last, &line_, kLineNotANumber));
+        }
+        if (*p != ',' && p != last) p = PassRest(p, last, &line_, kLineNotANumber);
+        // A field that is no number may have stopped its conversion short
+        // of its end.
+        while (*p != ',' && p != last) ++p;
+      }
+    }
+    if (field == valueEnd_) break;
+    if (p == last) {
+      field_ = field;
+      return TakeStrictSample(sample);
+    }
+    ++p;
+  }
+  field_ = valueEnd_;
+  return TakeStrictSample(sample);
+}
+
+bool LineParser::ParseStrictLineInMemory(const char* p, const char* end, SensorSample* sample) {
+  if (real_) {
+    return fullRange_ ? ParseStrictLine<true, true>(p, end, sample) : ParseStrictLine<true, false>(p, end, sample);
+  }
+  return fullRange_ ? ParseStrictLine<false, true>(p, end, sample) : ParseStrictLine<false, false>(p, end, sample);
+}
+
 bool LineParser::Feed(const char* p, const char* end) {
   while (p < end) {
     if (!inField_) {
-      while (p < end && *p == ',') ++p;
-      if (p == end) return false;
+      if (!strict_ && *p == ',') {
+        // Commas after the one that ended a field (or at the line's start):
+        // one separator, and the next field moves up when it is read.
+        if (field_ < valueEnd_) line_ |= kLineEmptyField;
+        do ++p;
+        while (p < end && *p == ',');
+        if (p == end) return false;
+      }
       if (field_ == valueEnd_) {
         // A further field exists; nothing after the last value is read.
         return true;
@@ -263,22 +517,16 @@ bool LineParser::Feed(const char* p, const char* end) {
     }
     const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
     const char* stop = comma ? comma : end;
-    if (!fieldDone_) {
-      if (role_ == kSeqno || (role_ == kValue && !real_)) {
-        fieldDone_ = integer_.Feed(p, stop);
-      } else if (role_ == kValue) {
-        fieldDone_ = realValue_.Feed(p, stop);
-      } else {
-        fieldDone_ = true;
-      }
-    }
+    FeedField(p, stop);
     if (!comma) {
-      // The last value's conversion has stopped: the rest of the line
-      // cannot change anything.
+      // The last value's field is judged: the rest of the line cannot
+      // change anything.
       return field_ == valueEnd_ && fieldDone_;
     }
-    FinishField();
+    FinishField(true);
     p = comma + 1;
+    // Under FEATURESET 2 a comma always begins a field, empty or not.
+    if (strict_ && field_ < valueEnd_) StartField();
   }
   return false;
 }

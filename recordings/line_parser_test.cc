@@ -1,5 +1,7 @@
 // Data lines of both forms: field splitting, leading columns, the sequence
-// number, 16-bit wrapping of integers, truncation and range checks of reals.
+// number, 16-bit wrapping of integers, truncation and range checks of reals;
+// and under each feature set, empty fields, fields that are no number,
+// rounding of reals and whole sequence numbers.
 #include "recordings/line_parser.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +48,15 @@ void ExpectOnePassAgrees(const ConversionOptions& o, bool real, const std::strin
   pieces.BeginLine();
   pieces.Feed(line.data(), line.data() + line.size());
   const bool piecesDone = pieces.EndLine(&b);
-  ASSERT_EQ(wholeDone, piecesDone) << line;
-  if (!wholeDone) return;
+  ASSERT_EQ(wholeDone, piecesDone) << line << " under FEATURESET " << o.featureSet;
+  ASSERT_EQ(whole.emptyFieldLines(), pieces.emptyFieldLines()) << line << " under FEATURESET " << o.featureSet;
+  ASSERT_EQ(whole.notANumberLines(), pieces.notANumberLines()) << line << " under FEATURESET " << o.featureSet;
+  ASSERT_EQ(whole.seen(), pieces.seen()) << line;
+  if (!wholeDone) {
+    ASSERT_EQ(whole.fault(), pieces.fault()) << line << " under FEATURESET " << o.featureSet;
+    ASSERT_EQ(whole.fieldsSeen(), pieces.fieldsSeen()) << line;
+    return;
+  }
   ExpectSample(a, {b.seqno, b.accX, b.accY, b.accZ, b.gyroX, b.gyroY, b.gyroZ}, line);
   ASSERT_EQ(whole.valuesOutOfRange(), pieces.valuesOutOfRange()) << line;
 }
@@ -306,7 +315,8 @@ TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
   const char* const odd[] = {"", "-", "+", ".", "-.", ".e5", "1e", "1e+", "2.5e-", "inf", "nan", "0x1A",
                              "1.5x", " \t7", "1e400", "-1e-400", "9007199254740993", "4.9e-324",
                              "123456789012345678901234567890", "0.000000000000000000000000001",
-                             "1.000000000000000000000000000000000001"};
+                             "1.000000000000000000000000000000000001", " ", "\t", ";", "7;", "7 ; ", "7;x",
+                             "2.5 ", "NaN", "-inf", "1e+", "5.", "1e5x", "2;;"};
   auto field = [&]() -> std::string {
     if (random() % 5 == 0) return odd[random() % std::size(odd)];
     std::string text = random() % 4 == 0 ? "-" : "";
@@ -319,6 +329,8 @@ TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
   for (int i = 0; i < 100000; ++i) {
     ConversionOptions o = Defaults();
     o.fileType = 2;
+    o.featureSet = random() % 2 ? 2 : 1;
+    o.noLeadingColumn = random() % 5 == 0 ? 1 : 0;
     o.fullRange = static_cast<int32_t>(random() % 2);
     o.accScalingFactorReal = random() % 2 ? 8192.0f : 1.0f;
     o.gyroScalingFactorReal = random() % 2 ? 65.536f : 1.0f;
@@ -326,6 +338,7 @@ TEST(ParseRealLineInMemory, AgreesWithThePiecewiseParse) {
     std::string line = field();
     const int fields = 4 + static_cast<int>(random() % 6);
     for (int k = 0; k < fields; ++k) line += (random() % 9 == 0 ? ",," : ",") + field();
+    if (line.find('\n') != std::string::npos) continue;
     line += "\n";
     ExpectOnePassAgrees(o, true, line);
     if (HasFailure()) break;
@@ -340,7 +353,8 @@ TEST(ParseIntegerLineInMemory, AgreesWithThePiecewiseParse) {
   std::mt19937_64 random(11);
   const char* const odd[] = {"", "-", "+", " ", "\t-", " +7", "--1", "+-1", "2147483647", "2147483648",
                              "-2147483648", "-2147483649", "99999999", "100000000", "00000000000000000000001",
-                             "18446744073709551616", "12x", "7\xb9", "3\xff\x34", "5:", "6/", "8\x80"};
+                             "18446744073709551616", "12x", "7\xb9", "3\xff\x34", "5:", "6/", "8\x80",
+                             "7;", " 7 ;\t", "7;;", "7; 8", "2.5", "\v", "9 9"};
   auto field = [&]() -> std::string {
     if (random() % 5 == 0) return odd[random() % std::size(odd)];
     std::string text;
@@ -353,6 +367,7 @@ TEST(ParseIntegerLineInMemory, AgreesWithThePiecewiseParse) {
   };
   for (int i = 0; i < 200000; ++i) {
     ConversionOptions o = Defaults();
+    o.featureSet = random() % 2 ? 2 : 1;
     o.fullRange = static_cast<int32_t>(random() % 2);
     o.noLeadingColumn = random() % 4 == 0 ? 1 : 0;
     o.seqnoIndex = static_cast<int32_t>(random() % 2);
@@ -366,6 +381,231 @@ TEST(ParseIntegerLineInMemory, AgreesWithThePiecewiseParse) {
     ExpectOnePassAgrees(o, false, line);
     if (HasFailure()) break;
   }
+}
+
+// What a line gives under one feature set: a sample, or the reason it gives
+// none; and whether it was counted for an empty field or a field that is no
+// number.
+struct Outcome {
+  bool sample;
+  Expect expect;              // when sample
+  LineParser::Fault fault;    // when not
+  int counted;                // 0, LineParser::kSeenEmptyField or kSeenNotANumber
+};
+
+constexpr int kEmpty = LineParser::kSeenEmptyField;
+constexpr int kNumber = LineParser::kSeenNotANumber;
+
+Outcome Sample(Expect e, int counted = 0) { return {true, e, LineParser::kShort, counted}; }
+Outcome Skipped(LineParser::Fault fault) {
+  return {false, {}, fault, fault == LineParser::kEmptyField ? kEmpty : fault == LineParser::kNotANumber ? kNumber : 0};
+}
+
+struct SetsCase {
+  const char* name;
+  bool real;
+  int32_t skipDataCount, seqnoIndex, noLeadingColumn;
+  std::string line;
+  Outcome one, two;  // under FEATURESET 1 and 2
+};
+
+// Parses the line under both feature sets, whole and in pieces, and checks
+// the outcome, the counts and the sample.
+void ExpectOutcomes(const SetsCase& c) {
+  for (int set : {1, 2}) {
+    const Outcome& want = set == 1 ? c.one : c.two;
+    ConversionOptions o = Defaults();
+    o.featureSet = set;
+    o.fileType = c.real ? 2 : 1;
+    o.skipDataCount = c.skipDataCount;
+    o.seqnoIndex = c.seqnoIndex;
+    o.noLeadingColumn = c.noLeadingColumn;
+    const std::string what = std::string(c.name) + " under FEATURESET " + std::to_string(set);
+    LineParser parser(o, c.real);
+    SensorSample s{};
+    const std::string padded = Padded(c.line);
+    const bool got = parser.ParseLineInMemory(padded.data(), padded.data() + c.line.size(), &s);
+    ASSERT_EQ(got, want.sample) << what;
+    if (got) {
+      ExpectSample(s, want.expect, what);
+    } else {
+      EXPECT_EQ(parser.fault(), want.fault) << what;
+    }
+    EXPECT_EQ(parser.emptyFieldLines(), want.counted == kEmpty ? 1 : 0) << what;
+    EXPECT_EQ(parser.notANumberLines(), want.counted == kNumber ? 1 : 0) << what;
+    ExpectOnePassAgrees(o, c.real, c.line);
+  }
+}
+
+TEST(FeatureSets, EmptyFieldsMoveTheFieldsAfterThemOrSkipTheLine) {
+  using P = LineParser;
+  const SetsCase cases[] = {
+      // A missing az and an extra column: under 1 az takes gx's 32000, almost
+      // 4 g, and gz the extra column.
+      {"missing az", false, 1, 0, 0, "7,0,0,,32000,0,0,5\n", Sample({0, 0, 0, 32000, 0, 0, 5}, kEmpty),
+       Skipped(P::kEmptyField)},
+      {"blank field", false, 1, 0, 0, "7,1,2, \t,4,5,6\n", Sample({0, 1, 2, 0, 4, 5, 6}, kNumber),
+       Skipped(P::kEmptyField)},
+      {"trailing comma: the last value empty", false, 1, 0, 0, "7,1,2,3,4,5,\n", Sample({0, 1, 2, 3, 4, 5, 0}, kNumber),
+       Skipped(P::kEmptyField)},
+      {"empty leading column", false, 2, 0, 0, "7,,1,2,3,4,5,6,7\n", Sample({0, 2, 3, 4, 5, 6, 7}, kEmpty),
+       Skipped(P::kEmptyField)},
+      {"empty leading column, too short under 1", false, 2, 0, 0, "7,,1,2,3,4,5,6\n", Skipped(P::kShort),
+       Skipped(P::kEmptyField)},
+      {"empty after the last value read", false, 1, 0, 0, "7,1,2,3,4,5,6,,9\n", Sample({0, 1, 2, 3, 4, 5, 6}),
+       Sample({0, 1, 2, 3, 4, 5, 6})},
+      {"trailing comma after the last value", true, 1, 0, 0, "7,1,2,3,4,5,6,\n", Sample({0, 1, 2, 3, 4, 5, 6}),
+       Sample({0, 1, 2, 3, 4, 5, 6})},
+      {"empty first field without a leading column", false, 1, 0, 1, ",1,2,3,4,5,6\n", Sample({0, 1, 2, 3, 4, 5, 6}, kEmpty),
+       Skipped(P::kEmptyField)},
+      {"a short line stays short", false, 1, 0, 0, "7,1,,3\n", Skipped(P::kShort), Skipped(P::kShort)},
+      {"real form", true, 1, 0, 0, "0.02,0.5,,1.5,2,3,4,5\n", Sample({0, 0, 1, 2, 3, 4, 5}, kEmpty),
+       Skipped(P::kEmptyField)},
+      {"empty sequence number", false, 1, 1, 0, " ,1,2,3,4,5,6\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kEmptyField)},
+  };
+  for (const SetsCase& c : cases) ExpectOutcomes(c);
+}
+
+TEST(FeatureSets, FieldsThatAreNoNumberOrHaveCharactersAfterIt) {
+  using P = LineParser;
+  const SetsCase cases[] = {
+      {"NaN", true, 1, 0, 0, "1,NaN,2,3,4,5,6\n", Sample({0, 0, 2, 3, 4, 5, 6}, kNumber), Skipped(P::kNotANumber)},
+      {"inf", true, 1, 0, 0, "1,1,2,3,4,5,-inf\n", Sample({0, 1, 2, 3, 4, 5, 0}, kNumber), Skipped(P::kNotANumber)},
+      {"letters", false, 1, 0, 0, "1,1,abc,3,4,5,6\n", Sample({0, 1, 0, 3, 4, 5, 6}, kNumber), Skipped(P::kNotANumber)},
+      {"beyond the double range", true, 1, 0, 0, "1,1e400,2,3,4,5,6\n", Sample({0, 0, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"a sign alone", false, 1, 0, 0, "1,1,2,-,4,5,6\n", Sample({0, 1, 2, 0, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"a real in an integer field", false, 1, 0, 0, "1,2.5,2,3,4,5,6\n", Sample({0, 2, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"a real is a number in a real field", true, 1, 0, 0, "1,2.5,2,3,4,5,6\n", Sample({0, 2, 2, 3, 4, 5, 6}),
+       Sample({0, 3, 2, 3, 4, 5, 6})},
+      {"an exponent is junk to an integer", false, 1, 0, 0, "1,1e3,2,3,4,5,6\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"an exponent mark without digits", true, 1, 0, 0, "1,1e,2,3,4,5,6\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"a second number in the field", false, 1, 0, 0, "1,1,2 7,3,4,5,6\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"junk after the last value", false, 1, 0, 0, "1,1,2,3,4,5,6x\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"Ctrl-Z after a number", false, 1, 0, 0, "1,1\x1a,2,3,4,5,6\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"blanks around numbers", false, 1, 0, 0, "1, 1 ,\t2\t, 3,4 ,5,6 \n", Sample({0, 1, 2, 3, 4, 5, 6}),
+       Sample({0, 1, 2, 3, 4, 5, 6})},
+      {"a ';' that ends the line", false, 0, 0, 1, "  -9,-257, -25,  84, 247,  27 ; \n",
+       Sample({0, -9, -257, -25, 84, 247, 27}), Sample({0, -9, -257, -25, 84, 247, 27})},
+      {"a ';' before another field", false, 0, 0, 1, "1,2,3,4,5,6;,7\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"a ';' inside the line", false, 1, 0, 0, "1,2;3,4,5,6,7,8\n", Sample({0, 2, 4, 5, 6, 7, 8}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"two ';'", true, 0, 0, 1, "1,2,3,4,5,6;;\n", Sample({0, 1, 2, 3, 4, 5, 6}, kNumber), Skipped(P::kNotANumber)},
+      {"junk beyond the last value is not read", false, 1, 0, 0, "1,1,2,3,4,5,6,x;y\n", Sample({0, 1, 2, 3, 4, 5, 6}),
+       Sample({0, 1, 2, 3, 4, 5, 6})},
+      {"junk in a column that is not read", false, 2, 0, 0, "1,12:00:01,1,2,3,4,5,6\n", Sample({0, 1, 2, 3, 4, 5, 6}),
+       Sample({0, 1, 2, 3, 4, 5, 6})},
+      {"a sequence number with a point", false, 1, 1, 0, "12.75,1,2,3,4,5,6\n", Sample({12, 1, 2, 3, 4, 5, 6}, kNumber),
+       Skipped(P::kNotANumber)},
+      {"saturated integers are numbers", false, 1, 0, 0, "1,99999999999,2,3,4,5,6\n", Sample({0, -1, 2, 3, 4, 5, 6}),
+       Sample({0, -1, 2, 3, 4, 5, 6})},
+      {"an empty field counts before junk", false, 1, 0, 0, "1,x,,3,4,5,6,7\n", Sample({0, 0, 3, 4, 5, 6, 7}, kEmpty),
+       Skipped(P::kEmptyField)},
+  };
+  for (const SetsCase& c : cases) ExpectOutcomes(c);
+}
+
+TEST(FeatureSets, RealValuesAreTruncatedUnderOneAndRoundedUnderTwo) {
+  struct RoundCase {
+    const char* value;
+    float factor;
+    int32_t fullRange;
+    int32_t one, two;  // accX under FEATURESET 1 and 2
+    int64_t cutOne, cutTwo;
+  };
+  // The logger-100hz profile's factor for m/s^2: one g reads 8192 counts
+  // only when rounded.
+  const float logger = 835.35152f;
+  const RoundCase cases[] = {
+      {"9.80665", logger, 0, 8191, 8192, 0, 0},
+      {"-9.80665", logger, 0, -8191, -8192, 0, 0},
+      {"2.5", 1.0f, 0, 2, 3, 0, 0},
+      {"-2.5", 1.0f, 0, -2, -3, 0, 0},
+      {"-0.5", 1.0f, 0, 0, -1, 0, 0},
+      {"0.49999999999999994", 1.0f, 0, 0, 0, 0, 0},
+      {"32767.5", 1.0f, 0, 32767, -32768, 0, 1},  // rounded, then cut
+      {"32767.5", 1.0f, 1, 32767, 32768, 0, 0},
+      {"2147483647.4", 1.0f, 1, 2147483647, 2147483647, 0, 0},
+      {"2147483647.5", 1.0f, 1, 2147483647, 0, 0, 0},  // rounds past 32 bits
+      {"-2147483648.4", 1.0f, 1, INT32_MIN, INT32_MIN, 0, 0},
+      {"-2147483648.5", 1.0f, 1, INT32_MIN, 0, 0, 0},
+  };
+  for (const RoundCase& c : cases) {
+    for (int set : {1, 2}) {
+      ConversionOptions o = Defaults();
+      o.fileType = 2;
+      o.featureSet = set;
+      o.fullRange = c.fullRange;
+      o.accScalingFactorReal = c.factor;
+      const std::string line = std::string("0,") + c.value + ",0,0,0,0,0\n";
+      LineParser parser(o, true);
+      SensorSample s{};
+      const std::string padded = Padded(line);
+      ASSERT_TRUE(parser.ParseLineInMemory(padded.data(), padded.data() + line.size(), &s)) << line;
+      EXPECT_EQ(s.accX, set == 1 ? c.one : c.two) << c.value << " under FEATURESET " << set;
+      EXPECT_EQ(parser.valuesOutOfRange(), set == 1 ? c.cutOne : c.cutTwo) << c.value << " under FEATURESET " << set;
+      ExpectOnePassAgrees(o, true, line);
+    }
+  }
+}
+
+TEST(FeatureSets, SequenceNumbersAreWholeUnderTwo) {
+  struct SeqnoCase {
+    const char* name;
+    int32_t seqnoIndex, noLeadingColumn;
+    std::vector<std::string> lines;
+    std::vector<int64_t> one, two;  // the samples' sequence numbers
+  };
+  const SeqnoCase cases[] = {
+      {"the column, beyond 16 bits", 1, 0, {"70000,1,2,3,4,5,6\n", "-70000,1,2,3,4,5,6\n"}, {4464, -4464}, {70000, -70000}},
+      {"the column, saturated", 1, 0, {"99999999999,1,2,3,4,5,6\n"}, {-1}, {INT32_MAX}},
+      {"no column: the index among the samples read", 0, 0,
+       {"9,1,2,3,4,5,6\n", "9,1,2\n", "9,1,,3,4,5,6,7\n", "9,1,2,3,4,5,6\n", "9,x,2,3,4,5,6\n", "9,1,2,3,4,5,6\n"},
+       {0, 0, 0, 0, 0}, {0, 1, 2}},
+      {"a column past the leading ones", 3, 0, {"9,1,2,3,4,5,6\n", "9,1,2,3,4,5,6\n"}, {0, 0}, {0, 1}},
+      {"no leading column", 0, 1, {"1,2,3,4,5,6\n", "1,2,3,,5,6\n", "1,2,3,4,5,6\n"}, {0, 1}, {0, 1}},
+  };
+  for (const SeqnoCase& c : cases) {
+    for (int set : {1, 2}) {
+      ConversionOptions o = Defaults();
+      o.featureSet = set;
+      o.seqnoIndex = c.seqnoIndex;
+      o.noLeadingColumn = c.noLeadingColumn;
+      LineParser whole(o, false), pieces(o, false);
+      std::vector<int64_t> got, fed;
+      for (const std::string& line : c.lines) {
+        SensorSample s{};
+        const std::string padded = Padded(line);
+        if (whole.ParseLineInMemory(padded.data(), padded.data() + line.size(), &s)) got.push_back(s.seqno);
+        pieces.BeginLine();
+        pieces.Feed(line.data(), line.data() + line.size());
+        if (pieces.EndLine(&s)) fed.push_back(s.seqno);
+      }
+      EXPECT_EQ(got, set == 1 ? c.one : c.two) << c.name << " under FEATURESET " << set;
+      EXPECT_EQ(fed, got) << c.name << " in pieces under FEATURESET " << set;
+    }
+  }
+  // The index goes past 16 bits without wrapping.
+  ConversionOptions o = Defaults();
+  o.featureSet = 2;
+  o.noLeadingColumn = 1;
+  LineParser counter(o, false);
+  const std::string line = "1,2,3,4,5,6\n";
+  const std::string padded = Padded(line);
+  SensorSample s{};
+  for (int i = 0; i <= 65536; ++i) {
+    ASSERT_TRUE(counter.ParseLineInMemory(padded.data(), padded.data() + line.size(), &s));
+  }
+  EXPECT_EQ(s.seqno, 65536);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@ namespace numbers {
 
 void RealField::Reset() {
   state_ = kSpace;
-  negative_ = haveMantissa_ = sticky_ = expNegative_ = false;
+  negative_ = haveMantissa_ = sticky_ = expNegative_ = partialExponent_ = false;
   digitCount_ = 0;
   pointExponent_ = exponent_ = 0;
 }
 
-bool RealField::Feed(const char* p, const char* end) {
+const char* RealField::Feed(const char* p, const char* end) {
   // Exponents beyond this are far outside the double range either way.
   constexpr int64_t kExponentCap = 100000000;
   for (; p < end; ++p) {
@@ -37,7 +37,7 @@ bool RealField::Feed(const char* p, const char* end) {
           continue;
         }
         state_ = kDone;
-        return true;
+        return p;
       case kInteger:
         break;
       case kFraction:
@@ -57,7 +57,7 @@ bool RealField::Feed(const char* p, const char* end) {
           continue;
         }
         state_ = kDone;
-        return true;
+        return p;
       case kExpMark:
         if (c == '+' || c == '-') {
           expNegative_ = c == '-';
@@ -74,17 +74,18 @@ bool RealField::Feed(const char* p, const char* end) {
         // "1e" or "1e+" without digits: the exponent is not part of the number.
         exponent_ = 0;
         expNegative_ = false;
+        partialExponent_ = true;
         state_ = kDone;
-        return true;
+        return p;
       case kExpDigits:
         if (IsDigit(c)) {
           if (exponent_ < kExponentCap) exponent_ = exponent_ * 10 + (c - '0');
           continue;
         }
         state_ = kDone;
-        return true;
+        return p;
       case kDone:
-        return true;
+        return p;
     }
     // An integer-part character.
     if (IsDigit(c)) {
@@ -102,10 +103,10 @@ bool RealField::Feed(const char* p, const char* end) {
       state_ = kExpMark;
     } else {
       state_ = kDone;
-      return true;
+      return p;
     }
   }
-  return state_ == kDone;
+  return nullptr;
 }
 
 namespace {

@@ -10,10 +10,15 @@
 // optional point and an optional exponent, as a C library reads a decimal
 // real, correctly rounded to double (+-infinity or +-0 beyond its range).  No hexadecimal, no "inf", no "nan":
 // text without a leading decimal number gives 0.
+//
+// Both say where the number stopped, so that a reader can judge what
+// follows it in its field, and whether the field held nothing but white
+// space.
 #ifndef BRELVIK_RECORDINGS_NUMBER_FIELDS_H_
 #define BRELVIK_RECORDINGS_NUMBER_FIELDS_H_
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace numbers {
@@ -35,22 +40,24 @@ class IntegerField {
     magnitude_ = 0;
   }
 
-  // Feeds the next characters of the field.  Returns true once the
-  // conversion has stopped, so that the rest of the field can be skipped.
-  bool Feed(const char* p, const char* end) {
+  // Feeds the next characters of the field.  Returns the first character
+  // that is not part of the number once the conversion has stopped (the
+  // rest of the field cannot change the value), or null when every
+  // character was taken and the number may go on.
+  const char* Feed(const char* p, const char* end) {
     while (p < end) {
       const char c = *p;
       if (state_ == kDigits) {
         if (!IsDigit(c)) {
           state_ = kDone;
-          return true;
+          return p;
         }
         // Saturate once past 2^31: nothing beyond it is representable.
         if (magnitude_ <= kLimit) magnitude_ = magnitude_ * 10 + (c - '0');
         ++p;
         continue;
       }
-      if (state_ == kDone) return true;
+      if (state_ == kDone) return p;
       if (state_ == kSpace && IsSpace(c)) {
         ++p;
       } else if (state_ == kSpace && (c == '+' || c == '-')) {
@@ -62,14 +69,16 @@ class IntegerField {
         magnitude_digits_ = true;
       } else {
         state_ = kDone;
-        return true;
+        return p;
       }
     }
-    return state_ == kDone;
+    return nullptr;
   }
 
   // Whether a digit led the field (else its value is 0).
   bool HasDigits() const { return state_ == kDigits || (state_ == kDone && magnitude_digits_); }
+  // Whether everything fed so far was white space.
+  bool Blank() const { return state_ == kSpace; }
 
   int32_t Value() const {
     if (negative_) return magnitude_ >= kLimit ? INT32_MIN : static_cast<int32_t>(-magnitude_);
@@ -93,9 +102,16 @@ inline constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1
 class RealField {
  public:
   void Reset();
-  bool Feed(const char* p, const char* end);
+  // As IntegerField::Feed.  An exponent mark, or a mark and a sign, that no
+  // digit follows is not part of the number: the characters after the
+  // number begin with it (PartialExponent).
+  const char* Feed(const char* p, const char* end);
   // Whether a decimal number led the field (else its value is 0).
   bool HasNumber() const { return haveMantissa_; }
+  // Whether everything fed so far was white space.
+  bool Blank() const { return state_ == kSpace; }
+  // Whether an exponent mark (and sign) without digits followed the number.
+  bool PartialExponent() const { return partialExponent_ || state_ == kExpMark || state_ == kExpSign; }
   // The value, correctly rounded; beyond the double range +-infinity or +-0.
   double Value() const;
 
@@ -109,6 +125,7 @@ class RealField {
   bool haveMantissa_ = false;
   bool sticky_ = false;      // a non-zero digit was dropped
   bool expNegative_ = false;
+  bool partialExponent_ = false;
   int digitCount_ = 0;
   int64_t pointExponent_ = 0;  // value = 0.DIGITS x 10^pointExponent_ x 10^exponent_
   int64_t exponent_ = 0;
@@ -126,15 +143,19 @@ double ParseReal(std::string_view text, bool* hasNumber = nullptr);
 // significant digits (below 2^53) and a power of ten up to 10^22 give the
 // correctly rounded value with one multiply or divide.  Anything else is
 // handed to the exact conversion, *field, over the same characters.  The
-// value is the one RealField gives.
-inline double ConvertRealInMemory(const char*& p, const char* last, RealField* field);
+// value is the one RealField gives.  The bits notANumber are set in *flags
+// when no number led the field, or when it lies beyond the double range
+// (+-infinity); *flags is left as it was otherwise.
+inline double ConvertRealInMemory(const char*& p, const char* last, RealField* field, uint32_t* flags,
+                                  uint32_t notANumber);
 
 // A double narrowed to float with IEEE round-to-nearest; values beyond the
 // float range become +-infinity (from halfway past the largest float on)
 // without undefined behaviour.
 float NarrowToFloat(double value);
 
-inline double ConvertRealInMemory(const char*& p, const char* last, RealField* field) {
+inline double ConvertRealInMemory(const char*& p, const char* last, RealField* field, uint32_t* flags,
+                                  uint32_t notANumber) {
   const char* const start = p;  // the exact conversion reads from here
   while (p < last && IsSpace(*p)) ++p;
   bool negative = false;
@@ -169,7 +190,10 @@ inline double ConvertRealInMemory(const char*& p, const char* last, RealField* f
     exp10 = -(p - fraction);
     digits = digits || p > fraction;
   }
-  if (!digits) return 0.0;  // no number: "", "-", ".", "inf"
+  if (!digits) {
+    *flags |= notANumber;  // no number: "", "-", ".", "inf"
+    return 0.0;
+  }
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     bool expNegative = false;
@@ -207,7 +231,11 @@ inline double ConvertRealInMemory(const char*& p, const char* last, RealField* f
   }
   field->Reset();
   field->Feed(start, p);
-  return field->Value();
+  const double value = field->Value();
+  // Only this exact path reaches beyond the double range.
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  if (value > kLargest || value < -kLargest) *flags |= notANumber;
+  return value;
 }
 
 }  // namespace numbers

@@ -256,13 +256,15 @@ TEST(RealField, AgreesWithStrtodOnRandomDecimalTexts) {
     const std::string line = text + "\n";
     const char* at = line.data();
     RealField fallback;
-    const double inMemory = ConvertRealInMemory(at, line.data() + line.size() - 1, &fallback);
+    uint32_t flags = 0;
+    const double inMemory = ConvertRealInMemory(at, line.data() + line.size() - 1, &fallback, &flags, 1);
+    const bool notANumber = flags != 0;
     uint64_t a, b, c, d;
     std::memcpy(&a, &want, sizeof a);
     std::memcpy(&b, &whole, sizeof b);
     std::memcpy(&c, &pieces, sizeof c);
     std::memcpy(&d, &inMemory, sizeof d);
-    if (a != b || a != c || a != d || *at != '\n') {
+    if (a != b || a != c || a != d || *at != '\n' || notANumber != (want - want != 0.0)) {
       ++mismatches;
       ADD_FAILURE() << text << ": strtod " << want << ", reader " << whole << ", in pieces split at " << split
                     << " " << pieces << ", in memory " << inMemory << " stopping before \"" << at << "\"";

@@ -1,5 +1,6 @@
 // Converting whole text recordings: which lines become rows, line ends,
-// long lines, and the warnings about what was passed over.
+// long lines, the warnings about what was passed over under each feature
+// set, byte-order marks, and recordings from which no sample could be read.
 #include "recordings/text_recording.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "features/processor.h"
 #include "recordings/data_set.h"
@@ -238,6 +240,211 @@ TEST_F(TextRecordingTest, LeadingBlanksArePassedOverWhenAsked) {
   EXPECT_EQ(lines[1].substr(0, 15), "1,0,0,8192,0,0,");
   EXPECT_EQ(lines[2].substr(0, 15), "2,0,0,8192,0,0,");
   EXPECT_EQ(stderr_, "");
+}
+
+// The warnings that count and locate lines with an empty field or a field
+// that is no number: under FEATURESET 1 the rows are those of before, under
+// 2 such lines give none.
+TEST_F(TextRecordingTest, LinesWithEmptyFieldsOrNoNumbersAreCountedAndLocated) {
+  struct Case {
+    const char* name;
+    int32_t featureSet, fileType;
+    std::string content;
+    std::vector<std::string> rows;  // the beginning of each row
+    std::string warnings;           // after "brelvik: warning: <file>: "
+  };
+  const std::string recording =
+      "seqno,ax,ay,az,gx,gy,gz\n"
+      "1,0,0,8192,0,0,0\n"
+      "2,0,0,,32000,0,0,5\n"     // az missing, an extra column
+      "3,0,NaN,8192,0,0,0\n"
+      "4,0,0,8192,0,0,0;\r\n"    // a ';' and CR LF end the line
+      "5,0,0,8192,0,0,7,,x\n"    // nothing read after the last value
+      "6,0,, ,8192,0,0,0\n"
+      "7,0,2.5,8192,0,0,0\n";
+  const Case cases[] = {
+      {"integers under 1", 1, 1, recording,
+       {"0,0,0,8192,0,0,0,", "0,0,0,32000,0,0,5,", "0,0,0,8192,0,0,0,", "0,0,0,8192,0,0,0,", "0,0,0,8192,0,0,7,",
+        "0,0,0,8192,0,0,0,", "0,0,2,8192,0,0,0,"},
+       "2 data line(s) with an empty field read with the fields after it moved up one place (the first: line 3); "
+       "FEATURESET 2 skips such lines\n"
+       "2 data line(s) with a field that is not a number or has characters after its number read as 0 or as the "
+       "number it begins with (the first: line 4); FEATURESET 2 skips such lines\n"},
+      {"integers under 2", 2, 1, recording,
+       {"0,0,0,8192,0,0,0,", "1,0,0,8192,0,0,0,", "2,0,0,8192,0,0,7,"},
+       "2 data line(s) with an empty field skipped (the first: line 3)\n"
+       "2 data line(s) with a field that is not a number or has characters after its number skipped (the first: "
+       "line 4)\n"},
+      {"reals under 2", 2, 2, recording,
+       {"0,0,0,8192,0,0,0,", "1,0,0,8192,0,0,0,", "2,0,0,8192,0,0,7,", "3,0,3,8192,0,0,0,"},
+       "2 data line(s) with an empty field skipped (the first: line 3)\n"
+       "1 data line(s) with a field that is not a number or has characters after its number skipped (the first: "
+       "line 4)\n"},
+      {"short lines stay short", 2, 1, "1,2,3\n1,0,0,8192,0,0,0\n1,,\n", {"0,0,0,8192,0,0,0,"},
+       "2 data line(s) with fewer than 7 fields skipped\n"},
+      {"plain lines: nothing to say", 2, 1, "1,0,0,8192,0,0,0\r\n2, 0 ,\t0,8192,0,0,0 ;\r\n",
+       {"0,0,0,8192,0,0,0,", "1,0,0,8192,0,0,0,"}, ""},
+  };
+  for (const Case& c : cases) {
+    options_.featureSet = c.featureSet;
+    options_.fileType = c.fileType;
+    const auto lines = Lines(Convert(c.content));
+    ASSERT_EQ(lines.size(), c.rows.size() + 1) << c.name;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(lines[i + 1].substr(0, c.rows[i].size()), c.rows[i]) << c.name << ", row " << i + 1;
+    }
+    std::string want;
+    for (size_t start = 0; start < c.warnings.size();) {
+      const size_t end = c.warnings.find('\n', start) + 1;
+      want += "brelvik: warning: " + dir_.file("rec.csv") + ": " + c.warnings.substr(start, end - start);
+      start = end;
+    }
+    EXPECT_EQ(stderr_, want) << c.name;
+  }
+}
+
+// Under FEATURESET 1 the warnings add to what was written before, and
+// nothing else changes: the feature file of a recording with empty fields
+// and junk is the one its lines always gave.
+TEST_F(TextRecordingTest, FeatureSetOneWritesTheSameFeatureFileAsBefore) {
+  const std::string rows = Convert("1,,100,8192,0,0,0,5\n2,abc,0,8192,0,0,0\n3,0,0,8192,0,0,0\n");
+  const std::string plain = Convert("1,100,8192,0,0,0,5\n2,0,0,8192,0,0,0\n3,0,0,8192,0,0,0\n");
+  EXPECT_EQ(rows, plain);
+}
+
+TEST_F(TextRecordingTest, ByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    int32_t featureSet, skipLeadingBlanks;
+    std::string content;
+    size_t rows;
+    std::string warning;  // after the file name
+  };
+  const std::string data = "1,0,0,8192,0,0,0\n2,0,0,8192,0,0,0\n";
+  const Case cases[] = {
+      {"a data line under 1", 1, 0, bom + data, 1,
+       "line 1 was skipped: a UTF-8 byte-order mark before it made it no data line (FEATURESET 2 passes over the "
+       "mark)"},
+      {"a data line under 2", 2, 0, bom + data, 2, ""},
+      {"blanks passed over after it, under 1", 1, 1, bom + "  " + data, 1,
+       "line 1 was skipped: a UTF-8 byte-order mark before it made it no data line (FEATURESET 2 passes over the "
+       "mark)"},
+      {"blanks passed over after it, under 2", 2, 1, bom + "  " + data, 2, ""},
+      {"a header under 1: nothing lost", 1, 0, bom + "seqno,ax\n" + data, 2, ""},
+      {"a header under 2", 2, 0, bom + "seqno,ax\n" + data, 2, ""},
+      {"only the first three bytes", 2, 0, bom + bom + data, 1, ""},
+  };
+  for (const Case& c : cases) {
+    options_.featureSet = c.featureSet;
+    options_.skipLeadingBlanks = c.skipLeadingBlanks;
+    const auto lines = Lines(Convert(c.content));
+    EXPECT_EQ(lines.size(), c.rows + 1) << c.name;
+    EXPECT_EQ(stderr_, c.warning.empty() ? "" : "brelvik: warning: " + dir_.file("rec.csv") + ": " + c.warning + "\n")
+        << c.name;
+  }
+}
+
+// Data lines from which no sample could be read: the conversion fails,
+// names the likely cause and the key or change that would read them, and
+// leaves the previous feature file as it was.
+TEST_F(TextRecordingTest, NoSampleFromAnyDataLineIsAFailure) {
+  struct Case {
+    const char* name;
+    int32_t featureSet, fileType, skipDataCount;
+    std::string content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"';' between the fields", 1, 1, 1, "seq;ax;ay;az;gx;gy;gz\n1;0;0;8192;0;0;0\n2;0;0;8192;0;0;0\n",
+       "no sample read from its 2 data line(s): fields are separated by ';', and brelvik separates fields by commas "
+       "only (no key changes that): replace each ';' by ','"},
+      {"';' and decimal commas", 2, 2, 1, "0,01;0,5;0;1,0;0;0;0\n",
+       "no sample read from its 1 data line(s): fields are separated by ';' and the numbers have decimal commas, "
+       "and brelvik separates fields by commas and reads decimal points only (no key changes that): replace each "
+       "',' by '.', then each ';' by ',', and read the values with FILETYPE 2"},
+      {"no leading column", 1, 1, 1, "0,0,8192,0,0,0\n0,0,8192,0,0,1\n",
+       "no sample read from its 2 data line(s): its data lines are too short: the first, line 1, holds 6 fields, "
+       "and the first field is taken as a leading column: NOLEADINGCOLUMN 1 reads six values from field 1"},
+      {"no leading column, several configured", 2, 1, 3, "0,0,8192,0,0,0\n",
+       "no sample read from its 1 data line(s): its data lines are too short: the first, line 1, holds 6 fields, "
+       "and SKIPDATACOUNT 3 takes the first 3 as leading columns: NOLEADINGCOLUMN 1 reads six values from field 1"},
+      {"one leading column fewer", 1, 1, 3, "h\n1,2,0,0,8192,0,0,0\n",
+       "no sample read from its 1 data line(s): its data lines are too short: the first, line 2, holds 8 fields, "
+       "and SKIPDATACOUNT 3 takes the first 3 as leading columns: SKIPDATACOUNT 2 reads six values from field 3"},
+      {"reals read as integers", 2, 1, 1, "0.02,0.5,0,1.0,0,0,0\n",
+       "no sample read from its 1 data line(s): the values are real numbers (the first data line, line 1, holds a "
+       "decimal point), and FILETYPE 1 reads integers: FILETYPE 2 reads real values"},
+      {"no number anywhere", 2, 2, 1, "1,nan,nan,nan,nan,nan,nan\n2,0,,0,0,0,0\n3,1\n",
+       "no sample read from its 3 data line(s): 1 with fewer than 7 fields, 1 with an empty field, 1 with a field "
+       "that is not a number or has characters after its number (the first: line 1); the keys FILETYPE, "
+       "SKIPDATACOUNT and NOLEADINGCOLUMN set the layout that is read"},
+      {"too short", 1, 1, 1, "1,2,3\n",
+       "no sample read from its 1 data line(s): 1 with fewer than 7 fields (the first: line 1); the keys FILETYPE, "
+       "SKIPDATACOUNT and NOLEADINGCOLUMN set the layout that is read"},
+  };
+  const std::string out = dir_.file("rec_JUX.csv");
+  const std::string previous = std::string(kFeatureHeaderStart) + "\nthe previous file\n";
+  for (const Case& c : cases) {
+    options_.featureSet = c.featureSet;
+    options_.fileType = c.fileType;
+    options_.skipDataCount = c.skipDataCount;
+    WriteFile(out, previous);
+    Convert(c.content, -1);
+    EXPECT_EQ(error_, c.error) << c.name;
+    EXPECT_EQ(stderr_, "") << c.name;
+    EXPECT_EQ(ReadFile(out), previous) << c.name;
+    std::filesystem::remove(out);
+    Convert(c.content, -1);
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+  }
+  // A recording without any data line is no failure: a header-only feature
+  // file and a warning, as ever.
+  options_.featureSet = 2;
+  EXPECT_EQ(Lines(Convert("seq;ax;ay\n")).size(), 1u);
+}
+
+// The sequence numbers the reader hands on, over a recording of 40,000
+// samples that the reader takes in several blocks: under FEATURESET 2 the
+// sample's index among those read (skipped lines do not count), under 1 0
+// or, without a leading column, the index wrapped to 16 bits.
+TEST_F(TextRecordingTest, SequenceNumbersCountTheSamplesRead) {
+  std::string content = "t,ax,ay,az,gx,gy,gz\n";
+  for (int i = 0; i < 40000; ++i) {
+    content += "0.02,0,0,8192,0,0," + std::to_string(i % 100) + "\n";
+    if (i % 1000 == 0) content += "0.02,0,,8192,0,0,0\n";  // an empty field
+    if (i % 1500 == 0) content += "0.02,0,0\n";            // too short
+  }
+  content += std::string(300000, ' ') + "0.02,0,0,8192,0,0,0\n";  // longer than a block; no data line
+  const std::string in = dir_.file("long.csv");
+  WriteFile(in, content);
+  for (int set : {1, 2}) {
+    for (int noLeadingColumn : {0, 1}) {
+      ConversionOptions o;
+      InitOptions(&o);
+      o.fileType = 2;
+      o.featureSet = set;
+      o.noLeadingColumn = noLeadingColumn;
+      std::vector<int64_t> seqnos;
+      std::string error;
+      testing::internal::CaptureStderr();
+      const int result = ReadTextSamples(in, o, [&](const SensorSample& s) { seqnos.push_back(s.seqno); }, &error);
+      testing::internal::GetCapturedStderr();
+      ASSERT_EQ(result, 0) << error;
+      const std::string what =
+          "FEATURESET " + std::to_string(set) + ", NOLEADINGCOLUMN " + std::to_string(noLeadingColumn);
+      // Under 1 the lines with an empty field are too short with a leading
+      // column, and are read with their fields moved up without one.
+      const size_t count = set == 1 && noLeadingColumn != 0 ? 40040u : 40000u;
+      ASSERT_EQ(seqnos.size(), count) << what;
+      for (size_t i = 0; i < seqnos.size(); ++i) {
+        const int64_t want = set == 2            ? static_cast<int64_t>(i)
+                             : noLeadingColumn ? int64_t{static_cast<int16_t>(static_cast<uint16_t>(i))}
+                                               : 0;
+        ASSERT_EQ(seqnos[i], want) << what << ", sample " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
