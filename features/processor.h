@@ -43,9 +43,12 @@ struct SampleProcessor {
 // becomes the most positive one (16 bits, or 32 when wide).
 void RemapAxes(const AxisMap& map, bool wide, SensorSample* sample);
 
-// The fixed start of every header line.
+// The fixed start of every header line of the first feature set.
 inline constexpr const char kFeatureHeaderStart[] =
     "seqno,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega";
+// The fixed start of every header line of the research feature set.
+inline constexpr const char kResearchHeaderStart[] =
+    "seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega";
 
 // Resets the processor, designs its filters (a sampling frequency of 0 or
 // less in *options is corrected to 50 Hz with a 5 Hz cut-off, for the rest of
