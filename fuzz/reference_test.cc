@@ -343,7 +343,7 @@ TEST(ReferenceConfig, Axes) {
       {"-x-y+z", "-x-y+z"}, {"yzx", "+y+z+x"},      {"-y+x+z", "-y+x+z"}, {"z-yX", "+z-y+x"},
       {"-x-y-z", nullptr},  {"+y+x+z", nullptr},    {"+x+x+z", nullptr},  {"+x+y", nullptr},
       {"+x+y+z+", nullptr}, {"+x+y+w", nullptr},    {"++x+y+z", nullptr}, {"1", nullptr},
-      {"+x+y+z\r", nullptr}, {"+x,+y,+z", nullptr}, {"+x+y+z;", nullptr}, {"\t", nullptr},
+      {"+x+y+z\t", nullptr}, {"+x,+y,+z", nullptr}, {"+x+y+z;", nullptr}, {"\t", nullptr},
   };
   ConversionOptions start;
   InitOptions(&start);
