@@ -477,7 +477,7 @@ TEST_F(ResearchProcessorTest, TimeColumnFarIntoARecording) {
       {2000001, 2000000, "1"},                  // 0.99999950... rounds up to a whole second
       {2000001, 1999999, "0.999999"},
       {7, int64_t{1} << 40, "157073089682.285714"},
-      {INT32_MAX, INT64_MAX, "4294967298"},
+      {INT32_MAX, INT64_MAX - 1, "4294967298"},  // the last row before rowCount overflows
   };
   for (const Case& c : cases) {
     options_.samplingFrequency = c.samplingFrequency;
