@@ -7,8 +7,8 @@
 # recording and on a recording that is one 200 MB line.  Besides the integer
 # form and the data set it measures the real form (the same values with three
 # decimals, FILETYPE 2), the nine padded columns of the padded9 profile, and
-# a walk (-r) over a tree of 4,500 recordings of 10 samples.  Ends with a
-# table.
+# a walk (-r) over a tree of 4,500 recordings of 10 samples, and the integer
+# form under FEATURESET 2, the research feature set.  Ends with a table.
 #
 #   bench/run.sh [options]
 #
@@ -116,8 +116,9 @@ fi
 # ---- inputs ----------------------------------------------------------------
 # recording FORM SAMPLES: the path of a fall recording, generated when missing.
 # FORM is int, dataset, real (the int recording's values with three decimals,
-# in the folder real/ with FILETYPE 2) or padded9 (200 rows per second, in the
-# folder padded9/ with the profile for that layout).
+# in the folder real/ with FILETYPE 2), padded9 (200 rows per second, in the
+# folder padded9/ with the profile for that layout) or fs2 (the int recording
+# in the folder fs2/ with FEATURESET 2).
 recording() {
   local ending=csv folder=$work
   case $1 in
@@ -131,10 +132,16 @@ recording() {
       folder=$work/padded9
       mkdir -p "$folder"
       cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$folder/brelvik.cnf" ;;
+    fs2)
+      folder=$work/fs2
+      mkdir -p "$folder"
+      printf 'FEATURESET 2\n' >"$folder/brelvik.cnf" ;;
   esac
   local path="$folder/fall_$1_$2.$ending"
   if [ ! -f "$path" ]; then
-    if [ "$1" = real ]; then
+    if [ "$1" = fs2 ]; then
+      cp "$(recording int "$2")" "$path.part"
+    elif [ "$1" = real ]; then
       # Each value v becomes v.ddd: the same counts once truncated.
       awk -F, -v OFS=, 'NR == 1 { print; next } {
           for (i = 2; i <= 7; ++i) $i = $i "." sprintf("%03d", (NR * 7 + i * 131) % 1000)
@@ -182,11 +189,13 @@ long_int=$(recording int 2000000)
 long_dataset=$(recording dataset 2000000)
 long_real=$(recording real 2000000)
 long_padded=$(recording padded9 2000000)
+long_fs2=$(recording fs2 2000000)
 if [ "$quick" = 1 ]; then counted_samples=50000; else counted_samples=200000; fi
 counted_int=$(recording int "$counted_samples")
 counted_dataset=$(recording dataset "$counted_samples")
 counted_real=$(recording real "$counted_samples")
 counted_padded=$(recording padded9 "$counted_samples")
+counted_fs2=$(recording fs2 "$counted_samples")
 tree=$(walk_tree)
 
 # ---- helpers ---------------------------------------------------------------
@@ -249,7 +258,7 @@ table=()
 row() { table+=("$(printf '%-68s %s' "$1" "$2")"); }
 
 # ---- the suite -------------------------------------------------------------
-stage_cases='ParseIntegerLine|ParseRealLine|FilterAndMeasure|UpdateAttitude|AdvanceAttitude|Angles|FormatRow|ProcessSample'
+stage_cases='ParseIntegerLine|ParseRealLine|FilterAndMeasure|UpdateAttitude|AdvanceAttitude|Angles|FormatRow|ProcessSample|ProcessSampleResearch'
 if [ "$suite" = 1 ]; then
   echo "== benchmark suite"
   suite_args=(--inputs="$work" --benchmark_out="$work/suite.csv" --benchmark_out_format=csv)
@@ -329,6 +338,8 @@ end_to_end "2,000,000 samples, data set -> file" "$long_dataset" long_dataset_JU
 end_to_end "2,000,000 samples, real text (3 decimals) -> file" "$long_real" long_real_JUX.csv 2000000
 end_to_end "2,000,000 samples, nine padded columns at 200 Hz -> file" "$long_padded" long_padded_JUX.csv 2000000 \
   no-baseline
+# An older build may not know FEATURESET 2 (it warns and writes the first set).
+end_to_end "2,000,000 samples, integer text, FEATURESET 2 -> file" "$long_fs2" long_fs2_JUX.csv 2000000 no-baseline
 
 # ---- a walk over many small recordings -------------------------------------
 # walk_seconds PROG: wall time of brelvik -r over the tree, its feature files
@@ -379,6 +390,10 @@ if [ "$callgrind" = 1 ]; then
   ir=$(instructions "$program" "$counted_padded" "$counted_samples" padded9)
   echo "  nine padded columns at 200 Hz: $ir per sample"
   row "instructions per sample: nine padded columns at 200 Hz -> file" "$ir"
+  ir=$(instructions "$program" "$counted_fs2" "$counted_samples" fs2)
+  echo "  integer text, FEATURESET 2: $ir per sample; largest own shares:"
+  top_functions "$work/callgrind.fs2.out" "$counted_samples"
+  row "instructions per sample: integer text, FEATURESET 2 -> file" "$ir"
   if [ -n "$baseline" ]; then
     for form in int dataset real; do
       case $form in

@@ -310,9 +310,10 @@ void BM_FormatRow(benchmark::State& state) {
 
 // Everything the processor does for one sample, the row written to
 // /dev/null: the stages above together, the history, the fall counter and
-// the output buffer.
-void BM_ProcessSample(benchmark::State& state) {
+// the output buffer; featureSet 2 for the research feature set's row.
+void ProcessSamples(benchmark::State& state, int32_t featureSet) {
   ConversionOptions options = DefaultOptions();
+  options.featureSet = featureSet;
   SampleProcessor processor;
   std::string error;
   if (OpenProcessor(&processor, &options, "/dev/null", &error) != 0) {
@@ -325,6 +326,9 @@ void BM_ProcessSample(benchmark::State& state) {
   CloseProcessor(&processor, &error);
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ProcessSample(benchmark::State& state) { ProcessSamples(state, 1); }
+void BM_ProcessSampleResearch(benchmark::State& state) { ProcessSamples(state, 2); }
 
 // Sends standard output to /dev/null while it lives: the converters print
 // their progress line there.
@@ -407,6 +411,7 @@ void Register() {
       {"Angles", BM_Angles, false},
       {"FormatRow", BM_FormatRow, false},
       {"ProcessSample", BM_ProcessSample, false},
+      {"ProcessSampleResearch", BM_ProcessSampleResearch, false},
       {"ConvertTextFile/int/dev_null", BM_ConvertTextFileToNull, true},
       {"ConvertTextFile/int/file", BM_ConvertTextFileToFile, true},
       {"ConvertDataSetFile/dev_null", BM_ConvertDataSetFileToNull, true},

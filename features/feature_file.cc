@@ -42,25 +42,24 @@ bool FeatureFile::Open(const std::string& path, const std::string* input, std::s
              "is named on the command line";
     return false;
   }
+  // A feature file of either feature set may be replaced by one of either.
+  platform::OutputRules rules;
+  rules.defaultName = defaultName;
+  rules.allowedStarts = {kFeatureHeaderStart, kResearchHeaderStart};
   // The program's own standard output, redirected to a file, holds what the
   // program printed and is written on, not replaced.
   if (out.exists && out.regular && out.size > 0 && !out.standardStream) {
-    const std::string_view header = kFeatureHeaderStart;
     std::string start;
-    if (!fs->ReadPrefix(path, header.size(), &start, &reason)) {
+    if (!fs->ReadPrefix(path, platform::BytesJudged(rules), &start, &reason)) {
       *error = "cannot create the output " + path + ": " + reason;
       return false;
     }
-    if (start != header) {
-      *error = "refusing to replace " + path +
-               ": it exists and is not a feature file (its first line does not begin with \"" +
-               std::string(header) + "\")";
+    if (!platform::BeginsAsAllowed(start, rules)) {
+      *error = "refusing to replace " + path + ": it exists and is not a feature file (its first line does not begin with " +
+               platform::AllowedStartsText(rules) + ")";
       return false;
     }
   }
-  platform::OutputRules rules;
-  rules.defaultName = defaultName;
-  rules.requiredStart = kFeatureHeaderStart;
   file_ = fs->Create(path, rules, &reason);
   if (!file_) {
     *error = "cannot create the output " + path + ": " + reason;

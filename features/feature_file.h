@@ -2,7 +2,8 @@
 // written in blocks; every write and the final close are checked, and the
 // file appears under its name only when complete.  A file that may hold a
 // recording is never replaced: not the input itself, and not an existing
-// file that does not begin with a feature-file header.
+// file that does not begin with a feature-file header of either feature
+// set.
 #ifndef BRELVIK_FEATURES_FEATURE_FILE_H_
 #define BRELVIK_FEATURES_FEATURE_FILE_H_
 

@@ -1,7 +1,11 @@
-// Filter design and one filter step, in single precision.
+// Filter design and one filter step, in single precision, in both forms:
+// started from rest, and settled on the first value.
 #include "features/low_pass.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -40,6 +44,85 @@ TEST(LowPass, FirstStepIsB0TimesTheInput) {
   float y = 0.0f;
   LowPassStep(&bank, 2, &x, &y);
   EXPECT_EQ(y, bank.b0 * 1.0f);
+}
+
+// The designs the tests of the settled form run on: rows per second and
+// cut-off in Hz.
+struct Design {
+  int32_t rate, cutOff;
+};
+constexpr Design kDesigns[] = {{50, 5}, {100, 5}, {200, 5}, {25, 5}, {50, 20}, {1000, 3}};
+
+// A filter settled on a value gives exactly that value for as long as the
+// input stays at it, for every acceleration and angular rate a 16-bit
+// sensor gives: a still sensor's filtered values equal its raw ones on every
+// row.  The form started from rest, given the same memories, does not keep
+// them all (it drifts by units in the last place), which is why the settled
+// filters are stepped in their own form.
+TEST(SettledLowPass, KeepsEveryConstantInputExactly) {
+  int classicDrifts = 0;
+  for (const Design& d : kDesigns) {
+    LowPassBank bank;
+    InitLowPass(&bank, d.rate, d.cutOff);
+    int wrong = 0;
+    for (int32_t count = -32768; count <= 32767; ++count) {
+      const float inputs[2] = {static_cast<float>(count) / 8192.0f, static_cast<float>(count) / 65.536f};
+      for (int c = 0; c < 2; ++c) {
+        const float x = inputs[c];
+        SettleLowPass(&bank, c, x);
+        for (int step = 0; step < 3; ++step) {
+          float y = 0.0f;
+          SettledLowPassStep(&bank, c, &x, &y);
+          if (y != x) ++wrong;
+        }
+        SettleLowPass(&bank, 5, x);
+        float classic = 0.0f;
+        LowPassStep(&bank, 5, &x, &classic);
+        if (classic != x) ++classicDrifts;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << d.rate << " Hz, cut-off " << d.cutOff << " Hz";
+  }
+  EXPECT_GT(classicDrifts, 0);
+}
+
+// The settled form is the same filter: from rest, its step and sine
+// responses follow the first form's to within the rounding of single
+// precision.
+TEST(SettledLowPass, IsTheSameFilterAsTheFirstForm) {
+  for (const Design& d : kDesigns) {
+    LowPassBank bank;
+    InitLowPass(&bank, d.rate, d.cutOff);
+    double largest = 0.0;
+    for (int step = 0; step < 400; ++step) {
+      const double t = static_cast<double>(step) / d.rate;
+      const float inputs[2] = {1.0f, static_cast<float>(std::sin(2.0 * 3.141592653589793 * d.cutOff * t))};
+      for (int c = 0; c < 2; ++c) {
+        float classic = 0.0f, settled = 0.0f;
+        LowPassStep(&bank, c, &inputs[c], &classic);
+        SettledLowPassStep(&bank, 3 + c, &inputs[c], &settled);
+        largest = std::fmax(largest, std::fabs(static_cast<double>(classic) - static_cast<double>(settled)));
+      }
+    }
+    EXPECT_LT(largest, 1e-5) << d.rate << " Hz, cut-off " << d.cutOff << " Hz";
+  }
+}
+
+// Settled on a value, the filter then follows a change of the input as the
+// first form does from that value: after a step from 1 g to 0 it falls by
+// b0 on the first row, then on towards 0.
+TEST(SettledLowPass, FollowsAChangeFromTheSettledValue) {
+  LowPassBank bank;
+  InitLowPass(&bank, 50, 5);
+  SettleLowPass(&bank, 0, 1.0f);
+  const float zero = 0.0f;
+  float y = 1.0f;
+  SettledLowPassStep(&bank, 0, &zero, &y);
+  EXPECT_NEAR(y, 1.0f - bank.b0, 1e-6f);
+  SettledLowPassStep(&bank, 0, &zero, &y);
+  EXPECT_LT(y, 1.0f - bank.b0);
+  for (int step = 0; step < 200; ++step) SettledLowPassStep(&bank, 0, &zero, &y);
+  EXPECT_NEAR(y, 0.0f, 1e-6f);
 }
 
 }  // namespace

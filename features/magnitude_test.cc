@@ -8,7 +8,9 @@
 // rounding error would show first (tools/check_sqrt checks every float).
 // GCC turns a sine and a cosine of one argument into one sincos call, which
 // keeps the results only because glibc's sincos gives the bits of its sin
-// and cos; the last test checks that too.
+// and cos; the last test checks that too.  The research feature set rounds
+// the magnitudes to hundredths of their units by integer means of its own;
+// it is checked against the C library's round().
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -217,6 +219,45 @@ TEST(MagnitudeTest, IsTheSquareRootOfTheSumOfSquaresInOrder) {
     }
   }
   EXPECT_GT(compared, 100000);
+}
+
+TEST(RoundingTest, HalvesUpAndTheLimits) {
+  struct Case {
+    double value;
+    int64_t rounded;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {0.0, 0},       {-0.0, 0},       {0.5, 1},     {1.5, 2},         {2.5, 3},   {0.49999999999999994, 0},
+      {9999.5, 10000}, {9999.499999999998, 9999},   {1.0e16 + 2.0, 10000000000000002},
+      {0x1p52 + 1.0, 4503599627370497}, {0x1p62 - 1024.0, 4611686018427386880}, {0x1p62, INT64_MAX},
+      {nan, 0},       {inf, INT64_MAX}, {1e300, INT64_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stages::RoundNonNegative(c.value), c.rounded) << c.value;
+}
+
+TEST(RoundingTest, AgreesWithTheLibrarysRound) {
+  // Every magnitude a 16-bit sensor axis gives alone, in both units, and a
+  // sequence of doubles of every size, halves included.
+  int compared = 0;
+  for (int32_t n = -32768; n <= 32767; ++n) {
+    const float g = stages::Magnitude(static_cast<float>(n) / 8192.0f, 0.0f, 0.0f);
+    const float dps = stages::Magnitude(static_cast<float>(n) / 65.536f, 0.0f, 0.0f);
+    ASSERT_EQ(stages::TenThousandths(g), static_cast<int64_t>(std::round(static_cast<double>(g) * 10000.0))) << n;
+    ASSERT_EQ(stages::Hundredths(dps), static_cast<int64_t>(std::round(static_cast<double>(dps) * 100.0))) << n;
+    compared += 2;
+  }
+  Sequence sequence(3);
+  for (int i = 0; i < 100000; ++i) {
+    const double unit = std::fabs(sequence.Unit());
+    const int shift = static_cast<int>(sequence.Next() % 60);
+    double v = std::ldexp(unit, shift);
+    if (i % 4 == 0) v = std::floor(v) + 0.5;
+    ASSERT_EQ(stages::RoundNonNegative(v), static_cast<int64_t>(std::round(v))) << v;
+    ++compared;
+  }
+  EXPECT_GT(compared, 200000);
 }
 
 #ifdef __GLIBC__

@@ -1,5 +1,7 @@
 // Roll, pitch and yaw from a quaternion, the pitch wrap and the level
-// compensation window, and the orientation columns of whole files.
+// compensation window, and the orientation columns of whole files; and the
+// research feature set's Z-Y-X angles in hundredths of a degree, their
+// levelling and their differences.
 #include "features/orientation.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,175 @@ TEST_F(OrientationFileTest, CompensationLearnsOnRow51AndLevelsLaterRows) {
   }
   // Pitch near -90 is outside the learning band: never compensated.
   for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(levelled[i][kPitch], plain[i][kPitch]) << "row " << i + 1;
+}
+
+// The quaternion of the Z-Y-X angles (degrees): the rotation Rz(yaw)
+// Ry(pitch) Rx(roll), formed as the Hamilton product qz qy qx.
+struct Quat {
+  double w, x, y, z;
+};
+
+Quat Product(const Quat& a, const Quat& b) {
+  return Quat{a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+              a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+
+Quat FromZyx(double roll, double pitch, double yaw) {
+  const double r = roll * 3.141592653589793 / 360.0, p = pitch * 3.141592653589793 / 360.0,
+               y = yaw * 3.141592653589793 / 360.0;
+  const Quat qx{std::cos(r), std::sin(r), 0, 0}, qy{std::cos(p), 0, std::sin(p), 0}, qz{std::cos(y), 0, 0, std::sin(y)};
+  return Product(Product(qz, qy), qx);
+}
+
+TEST(FineAnglesOf, ZyxAnglesOfTheirQuaternion) {
+  struct Case {
+    double roll, pitch, yaw;           // degrees
+    int32_t wantRoll, wantPitch, wantYaw;  // hundredths
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 0},
+      {30, 0, 0, 3000, 0, 0},
+      {-30, 0, 0, -3000, 0, 0},
+      {0, 30, 0, 0, 3000, 0},
+      {0, -30, 0, 0, -3000, 0},
+      {0, 0, 30, 0, 0, 3000},
+      {12.34, -56.78, 123.45, 1234, -5678, 12345},
+      {-170.01, 45.5, -179.99, -17001, 4550, -17999},
+      {179.996, 0, 0, 18000, 0, 0},
+      // A half turn reads +180, never -180.
+      {180, 0, 0, 18000, 0, 0},
+      {0, 0, 180, 0, 0, 18000},
+      {0, 0, -180, 0, 0, 18000},
+      {-90, 10, 90, -9000, 1000, 9000},
+  };
+  for (const Case& c : cases) {
+    const Quat q = FromZyx(c.roll, c.pitch, c.yaw);
+    const FineAngles a = FineAnglesOf(q.w, q.x, q.y, q.z);
+    EXPECT_EQ(a.roll, c.wantRoll) << c.roll << " " << c.pitch << " " << c.yaw;
+    EXPECT_EQ(a.pitch, c.wantPitch) << c.roll << " " << c.pitch << " " << c.yaw;
+    EXPECT_EQ(a.yaw, c.wantYaw) << c.roll << " " << c.pitch << " " << c.yaw;
+    EXPECT_FALSE(a.rollUndefined || a.pitchUndefined || a.yawUndefined);
+  }
+}
+
+TEST(FineAnglesOf, EveryAngleOfAGridWithinItsRange) {
+  // Whole degrees over the ranges: each angle comes back to the hundredth,
+  // roll and yaw within (-18000, 18000], pitch within [-9000, 9000].
+  for (int roll = -180; roll <= 180; roll += 15) {
+    for (int pitch = -85; pitch <= 85; pitch += 17) {
+      for (int yaw = -180; yaw <= 180; yaw += 20) {
+        const Quat q = FromZyx(roll, pitch, yaw);
+        const FineAngles a = FineAnglesOf(q.w, q.x, q.y, q.z);
+        ASSERT_EQ(a.roll, roll == -180 ? 18000 : roll * 100) << roll << " " << pitch << " " << yaw;
+        ASSERT_EQ(a.pitch, pitch * 100) << roll << " " << pitch << " " << yaw;
+        ASSERT_EQ(a.yaw, yaw == -180 ? 18000 : yaw * 100) << roll << " " << pitch << " " << yaw;
+      }
+    }
+  }
+}
+
+TEST(FineAnglesOf, PitchAtTheLimitsAndUndefinedAngles) {
+  // A norm drifted above 1 pushes the inverse sine's argument past 1.
+  const double s = 1.0 + 1e-6;
+  EXPECT_EQ(FineAnglesOf(h * s, 0, h * s, 0).pitch, 9000);
+  EXPECT_EQ(FineAnglesOf(h * s, 0, -h * s, 0).pitch, -9000);
+  EXPECT_FALSE(FineAnglesOf(h * s, 0, h * s, 0).pitchUndefined);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const FineAngles a = FineAnglesOf(nan, 0, 0, 0);
+  EXPECT_EQ(a.roll, 0);
+  EXPECT_EQ(a.pitch, 0);
+  EXPECT_EQ(a.yaw, 0);
+  EXPECT_TRUE(a.rollUndefined && a.pitchUndefined && a.yawUndefined);
+}
+
+TEST(AngleDifference, ShorterTurnInHundredths) {
+  struct Case {
+    int32_t a, b, difference;
+  };
+  const Case cases[] = {
+      {100, 50, 50},         {-17950, 17950, 100}, {17950, -17950, -100},  {18000, -17999, -1},
+      {-17999, 18000, 1},    {0, 18000, 18000},    {18000, 0, 18000},      {9000, -9000, 18000},
+      {-9000, 9000, 18000},  {17999, -1, 18000},   {-1, 17999, 18000},     {-2, 17999, 17999},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AngleDifference(c.a, c.b), c.difference) << c.a << " - " << c.b;
+}
+
+TEST(LevelFineAngles, LearningWindowAndStrictBounds) {
+  struct Case {
+    const char* name;
+    int64_t rowCount, rawAcc;
+    int32_t roll, pitch;
+    bool rollLearned, pitchLearned;
+  };
+  const Case cases[] = {
+      {"row 51 learns", 50, 10000, 512, 733, true, true},
+      {"row 60 learns", 59, 10000, 512, 733, true, true},
+      {"row 50 does not", 49, 10000, 512, 733, false, false},
+      {"row 61 does not", 60, 10000, 512, 733, false, false},
+      {"raw_acc 95.99 does not", 50, 9599, 512, 733, false, false},
+      {"raw_acc 96.00 does", 50, 9600, 512, 733, true, true},
+      {"raw_acc 104.00 does", 50, 10400, 512, 733, true, true},
+      {"raw_acc 104.01 does not", 50, 10401, 512, 733, false, false},
+      {"roll 20.00 does not", 50, 10000, 2000, 733, false, true},
+      {"roll -19.99 does", 50, 10000, -1999, 733, true, true},
+      {"pitch -40.00 does not", 50, 10000, 512, -4000, true, false},
+      {"pitch 39.99 does", 50, 10000, 512, 3999, true, true},
+      {"a level row learns offsets of 0", 50, 10000, 0, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    FineAngles a{c.roll, c.pitch, 4321, false, false, false};
+    Levelling l{};
+    LevelFineAngles(&a, c.rowCount, c.rawAcc, &l);
+    EXPECT_EQ(l.rollLearned, c.rollLearned) << c.name;
+    EXPECT_EQ(l.pitchLearned, c.pitchLearned) << c.name;
+    if (c.rollLearned) {
+      EXPECT_EQ(l.rollOffset, -c.roll) << c.name;
+    }
+    if (c.pitchLearned) {
+      EXPECT_EQ(l.pitchOffset, -c.pitch) << c.name;
+    }
+    // The learning row itself is written as computed.
+    EXPECT_EQ(a.roll, c.roll) << c.name;
+    EXPECT_EQ(a.pitch, c.pitch) << c.name;
+    EXPECT_EQ(a.yaw, 4321) << c.name;
+  }
+}
+
+TEST(LevelFineAngles, LaterRowsWrapRollAndHoldPitch) {
+  Levelling l{};
+  FineAngles learn{0, 0, 0, false, false, false};
+  LevelFineAngles(&learn, 50, 10000, &l);  // a level row: offsets of 0, learned once and for all
+  FineAngles tilted{-1000, 1500, 0, false, false, false};
+  LevelFineAngles(&tilted, 51, 10000, &l);
+  EXPECT_EQ(tilted.roll, -1000);
+  EXPECT_EQ(l.rollOffset, 0);
+
+  l = Levelling{-1000, 1000, true, true};
+  struct Case {
+    int32_t roll, pitch, wantRoll, wantPitch;
+  };
+  const Case cases[] = {
+      {500, 500, -500, 1500},
+      {-17500, 8500, 17500, 9000},   // roll wrapped across -180, pitch held at 90
+      {18000, -9000, 17000, -8000},
+      {-16999, 8000, -17999, 9000},
+  };
+  for (const Case& c : cases) {
+    FineAngles a{c.roll, c.pitch, 777, false, false, false};
+    LevelFineAngles(&a, 200, 30000, &l);
+    EXPECT_EQ(a.roll, c.wantRoll) << c.roll;
+    EXPECT_EQ(a.pitch, c.wantPitch) << c.pitch;
+    EXPECT_EQ(a.yaw, 777);  // yaw is never levelled
+  }
+  // An undefined angle is written as 0, without the offset.
+  FineAngles undefined{0, 0, 0, true, true, true};
+  LevelFineAngles(&undefined, 200, 10000, &l);
+  EXPECT_EQ(undefined.roll, 0);
+  EXPECT_EQ(undefined.pitch, 0);
+  // Nor does one teach an offset in the window.
+  Levelling fresh{};
+  LevelFineAngles(&undefined, 50, 10000, &fresh);
+  EXPECT_FALSE(fresh.rollLearned || fresh.pitchLearned);
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 #include "features/orientation.h"
 #include "features/stages.h"
 
+namespace {
+
+// k / rate seconds in millionths, to the nearest, halves up, for 0 <= k <
+// rate (a rate below 2^31): 1000000 when that rounds up to a whole second.
+uint32_t Millionths(int64_t k, int64_t rate) { return static_cast<uint32_t>((k * 2000000 + rate) / (2 * rate)); }
+
+}  // namespace
 
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
@@ -29,11 +36,31 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   processor->remapAxes = !IsIdentity(options->axes);
   processor->allGroups = stages::AllGroups(*options);
   processor->wideValues = options->fullRange != 0;
+  processor->research = options->featureSet == 2;
+  processor->rowsPerSecond = options->samplingFrequency;
 
   auto file = std::make_unique<FeatureFile>();
   if (!file->Open(outputName, inputName, error, defaultOutputName)) {
     ReleaseAttitude(&processor->attitude);
     return -1;
+  }
+  if (processor->research) {
+    if (processor->rowsPerSecond <= kTimeTableRows) {
+      const int64_t rate = processor->rowsPerSecond;
+      processor->timeDecimals = std::make_unique<rowformat::Fraction[]>(static_cast<size_t>(rate));
+      for (int64_t k = 0; k < rate; ++k) {
+        processor->timeDecimals[static_cast<size_t>(k)] = rowformat::FractionOf(Millionths(k, rate));
+      }
+    }
+    // Plain names, no blanks: every column is found by its name.
+    file->Write(kResearchHeaderStart);
+    if (options->fallCounterOut != 0) file->Write(",fall_counter");
+    if (options->postureOut != 0) file->Write(",roll,pitch,yaw");
+    if (options->rmsDiffOut != 0) file->Write(",acc_diff,omega_diff");
+    if (options->postureDiffOut != 0) file->Write(",roll_diff,pitch_diff,yaw_diff");
+    file->Write("\n");
+    processor->output = std::move(file);
+    return 0;
   }
   file->Write(kFeatureHeaderStart);
   if (options->fallCounterOut != 0) file->Write(", fall_counter");
@@ -45,12 +72,93 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   return 0;
 }
 
+namespace {
+
+// One row of the research feature set.
+void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sample) {
+  SampleProcessor& p = *processor;
+  const ConversionOptions& o = p.options;
+  const bool first = p.rowCount == 0;
+
+  stages::ResearchRow row;
+  row.sample = sample;
+  if (p.remapAxes) RemapAxes(o.axes, p.wideValues, &row.sample);
+  row.magnitudes = stages::SettledFilterAndMeasure(&p.lowPass, row.sample, p.filtered, first);
+  const int64_t lpfAcc = row.magnitudes.lpfAcc;
+  const int64_t lpfOmega = row.magnitudes.lpfOmega;
+
+  // The orientation: the same estimator step as the first feature set's.
+  const Vec3 gyro{static_cast<double>(p.filtered[3]), static_cast<double>(p.filtered[4]),
+                  static_cast<double>(p.filtered[5])};
+  const Vec3 acc{static_cast<double>(p.filtered[0]), static_cast<double>(p.filtered[1]),
+                 static_cast<double>(p.filtered[2])};
+  AdvanceAttitude(&p.attitude, gyro, acc, p.attitudeStep);
+  const Quaternion& q = *p.attitude.orientation;
+  FineAngles& angles = row.angles;
+  angles = FineAnglesOf(q.s, q.v[0], q.v[1], q.v[2]);
+  if (o.rollPitchCompensation != 0) LevelFineAngles(&angles, p.rowCount, row.magnitudes.rawAcc, &p.levelling);
+
+  // Differences of the values as written: on the first row, from itself.
+  if (first) {
+    p.previousLpfAcc = lpfAcc;
+    p.previousLpfOmega = lpfOmega;
+    p.previousRoll = angles.roll;
+    p.previousPitch = angles.pitch;
+    p.previousYaw = angles.yaw;
+  }
+  row.accDiff = lpfAcc - p.previousLpfAcc;
+  row.omegaDiff = lpfOmega - p.previousLpfOmega;
+  row.rollDiff = AngleDifference(angles.roll, p.previousRoll);
+  row.pitchDiff = AngleDifference(angles.pitch, p.previousPitch);
+  row.yawDiff = AngleDifference(angles.yaw, p.previousYaw);
+  p.previousLpfAcc = lpfAcc;
+  p.previousLpfOmega = lpfOmega;
+  p.previousRoll = angles.roll;
+  p.previousPitch = angles.pitch;
+  p.previousYaw = angles.yaw;
+
+  // The threshold is in hundredths of a g, lpf_acc in ten-thousandths.
+  if (lpfAcc > static_cast<int64_t>(o.fallStartThreshold) * 100) {
+    p.fallCounter = 0;
+  } else {
+    if (p.fallCounter < INT32_MAX) ++p.fallCounter;
+  }
+  row.fallCounter = p.fallCounter;
+
+  // The row's time, rowCount / rowsPerSecond seconds: the whole seconds,
+  // then the decimals of the rows into the second.
+  const int64_t rate = p.rowsPerSecond;
+  const int64_t seconds = p.rowCount / rate;
+  const int64_t within = p.rowCount % rate;
+  if (p.timeDecimals) {
+    row.seconds = static_cast<uint64_t>(seconds);
+    row.decimals = p.timeDecimals[static_cast<size_t>(within)];
+  } else {
+    const uint32_t micro = Millionths(within, rate);
+    // Only above 2,000,000 rows a second does the last row of a second
+    // round up to the next.
+    row.seconds = static_cast<uint64_t>(seconds) + (micro == 1000000 ? 1 : 0);
+    row.decimals = rowformat::FractionOf(micro == 1000000 ? 0 : micro);
+  }
+
+  char* out = p.output->Reserve(stages::kMaxResearchRowChars);
+  out = stages::FormatResearchRow(out, row, o);
+  p.output->Advance(out);
+  ++p.rowCount;
+}
+
+}  // namespace
+
 int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
   SampleProcessor& p = *processor;
   const ConversionOptions& o = p.options;
   if (o.resampleCount > 1) {
     ++p.decimationCounter;
     if (p.decimationCounter % o.resampleCount != 1) return 0;
+  }
+  if (p.research) {
+    ProcessResearchSample(processor, *sample);
+    return 0;
   }
 
   stages::Row row;

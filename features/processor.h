@@ -1,7 +1,9 @@
 // The per-file sample processor: decimation, scaling to g and degrees per
 // second, low-pass filtering, magnitudes, the orientation angles with their
 // optional level compensation, the free-fall counter, first differences,
-// and the feature file's header and rows.
+// and the feature file's header and rows, in the form of the feature set in
+// force (FEATURESET 1, as feature files have always been, or 2, the research
+// feature set).
 #ifndef BRELVIK_FEATURES_PROCESSOR_H_
 #define BRELVIK_FEATURES_PROCESSOR_H_
 
@@ -12,6 +14,8 @@
 #include "driver/options.h"
 #include "features/feature_file.h"
 #include "features/low_pass.h"
+#include "features/orientation.h"
+#include "features/row_format.h"
 #include "recordings/sensor_sample.h"
 #include "tesk/attitude_estimator.h"
 
@@ -35,7 +39,25 @@ struct SampleProcessor {
   bool remapAxes;       // the mounting is not the identity
   bool allGroups;       // every optional group of columns is written
   bool wideValues;      // the values may use 32 bits (text at full range), not 16
+
+  // The research feature set (FEATURESET 2).
+  bool research;          // rows are written in the research feature set's form
+  int64_t rowsPerSecond;  // the rate of the rows, for their time
+  // The decimals of the time of the k-th row of each second, worked out
+  // once for the file when there are at most kTimeTableRows rows a second,
+  // else null (and worked out row by row).
+  std::unique_ptr<rowformat::Fraction[]> timeDecimals;
+  // The previous row's values, for the differences (the first row's own,
+  // on the first row): lpf_acc in ten-thousandths of a g, lpf_omega in
+  // hundredths of a degree per second, the angles in hundredths of a degree.
+  int64_t previousLpfAcc, previousLpfOmega;
+  int32_t previousRoll, previousPitch, previousYaw;
+  Levelling levelling;  // roll and pitch offsets learned, in hundredths of a degree
 };
+
+// The most rows per second for which the decimals of the rows' times are
+// worked out once for the file (8 bytes each).
+inline constexpr int64_t kTimeTableRows = 1000;
 
 // Applies the mounting to the sample's acceleration and angular rate alike:
 // brelvik's axis i takes the sensor's axis map.source[i] times map.sign[i].
@@ -43,9 +65,12 @@ struct SampleProcessor {
 // becomes the most positive one (16 bits, or 32 when wide).
 void RemapAxes(const AxisMap& map, bool wide, SensorSample* sample);
 
-// The fixed start of every header line.
+// The fixed start of every header line of the first feature set.
 inline constexpr const char kFeatureHeaderStart[] =
     "seqno,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega";
+// The fixed start of every header line of the research feature set.
+inline constexpr const char kResearchHeaderStart[] =
+    "seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega";
 
 // Resets the processor, designs its filters (a sampling frequency of 0 or
 // less in *options is corrected to 50 Hz with a 5 Hz cut-off, for the rest of

@@ -1,11 +1,17 @@
 // The sample processor: filter response, magnitudes, free-fall counter,
-// differences, decimation, frequency fall-back and the header's groups.
+// differences, decimation, frequency fall-back and the header's groups; and
+// the same for the research feature set, with its settled start, its
+// two-decimal values, its whole sequence numbers and its time column.
 #include "features/processor.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "features/stages.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -257,6 +263,234 @@ TEST_F(ProcessorTest, AttitudeFrequencySetsTheEstimatorStep) {
   // 50 gives exactly the rows of the default step.
   options_.attitudeFrequency = 50;
   EXPECT_EQ(Column(Run(turn), kYaw), at50);
+}
+
+// The research feature set (FEATURESET 2).
+class ResearchProcessorTest : public ProcessorTest {
+ protected:
+  ResearchProcessorTest() { options_.featureSet = 2; }
+
+  // The fields of every row, as text (the header is skipped).
+  static std::vector<std::vector<std::string>> Rows(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      std::vector<std::string> fields;
+      std::stringstream s(lines[i]);
+      for (std::string f; std::getline(s, f, ',');) fields.push_back(f);
+      rows.push_back(fields);
+    }
+    return rows;
+  }
+
+  // A value written with two decimals, as a whole number of hundredths.
+  static int64_t Hundredths(const std::string& text) {
+    const size_t dot = text.find('.');
+    EXPECT_TRUE(dot != std::string::npos && dot + 3 == text.size()) << text;
+    const bool negative = text[0] == '-';
+    const int64_t whole = std::stoll(text.substr(negative ? 1 : 0, dot - (negative ? 1 : 0)));
+    const int64_t value = whole * 100 + std::stoll(text.substr(dot + 1));
+    return negative ? -value : value;
+  }
+};
+
+// Columns of the research feature set with the default options.
+enum { kFineSeqno, kFineTime, kFineAccX, kFineAccY, kFineAccZ, kFineGyroX, kFineGyroY, kFineGyroZ, kFineLpfAcc,
+       kFineRawAcc, kFineLpfOmega, kFineRawOmega, kFineFallCounter, kFineRoll, kFinePitch, kFineYaw, kFineAccDiff,
+       kFineOmegaDiff, kFineRollDiff, kFinePitchDiff, kFineYawDiff };
+
+TEST_F(ResearchProcessorTest, HeaderNamesPlainAndGroupsFollowTheFlags) {
+  struct Case {
+    int32_t fallCounterOut, postureOut, rmsDiffOut, postureDiffOut;
+    const char* tail;
+    size_t fields;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, ",fall_counter,roll,pitch,yaw,acc_diff,omega_diff,roll_diff,pitch_diff,yaw_diff", 21},
+      {1, 1, 0, 1, ",fall_counter,roll,pitch,yaw,roll_diff,pitch_diff,yaw_diff", 19},
+      {1, 1, 1, 0, ",fall_counter,roll,pitch,yaw,acc_diff,omega_diff", 18},
+      {1, 1, 0, 0, ",fall_counter,roll,pitch,yaw", 16},
+      {0, 0, 0, 0, "", 12},
+  };
+  for (const Case& c : cases) {
+    options_.fallCounterOut = c.fallCounterOut;
+    options_.postureOut = c.postureOut;
+    options_.rmsDiffOut = c.rmsDiffOut;
+    options_.postureDiffOut = c.postureDiffOut;
+    const auto lines = Run(Still(2));
+    EXPECT_EQ(lines[0], std::string(kResearchHeaderStart) + c.tail);
+    EXPECT_EQ(lines[0].find(' '), std::string::npos);
+    for (const auto& row : Rows(lines)) EXPECT_EQ(row.size(), c.fields) << c.tail;
+  }
+}
+
+// The filters start in the steady state of the first sample: a still sensor
+// reads its raw magnitudes from the first row on, never a false free fall,
+// and every difference of the first row is 0.  (The first feature set starts
+// them from rest: lpf_acc 23, 60, 79 ... and a fall counter of 1, 2.)
+TEST_F(ResearchProcessorTest, StillSensorStartsSettled) {
+  const auto lines = Run(std::vector<SensorSample>(30, SensorSample{7, 0, 0, -8192, 0, 0, 0}));
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[1], "7,0,0,0,-8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00");
+  for (size_t i = 2; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(lines[i].find(",0,0,-8192")),
+              ",0,0,-8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00")
+        << "row " << i;
+  }
+  // A sensor turning steadily on x and tilted: the first row's filtered
+  // values are the raw ones too, and its differences 0.
+  const auto turning = Rows(Run(std::vector<SensorSample>(3, SensorSample{0, 1234, -2345, -7000, 6554, 0, 0})));
+  EXPECT_EQ(turning[0][kFineLpfAcc], turning[0][kFineRawAcc]);
+  EXPECT_EQ(turning[0][kFineLpfOmega], "100.01");
+  EXPECT_EQ(turning[0][kFineRawOmega], "100.01");
+  for (int c : {kFineAccDiff, kFineOmegaDiff, kFineRollDiff, kFinePitchDiff, kFineYawDiff}) {
+    EXPECT_EQ(turning[0][static_cast<size_t>(c)], "0.00") << c;
+  }
+}
+
+// Magnitudes in hundredths of their units, rounded to the nearest: 0.4 deg/s
+// (26 counts: 0.3967 deg/s) reads 0.40, where the first set writes 0.
+TEST_F(ResearchProcessorTest, MagnitudesRoundToHundredths) {
+  struct Case {
+    SensorSample sample;
+    const char* rawAcc;
+    const char* rawOmega;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 8192, 26, 0, 0}, "100.00", "0.40"},
+      {{0, 8151, 0, 0, 0, -32, 0}, "99.50", "0.49"},   // 0.994995 g; 0.48828 deg/s
+      {{0, 0, -8110, 0, 0, 0, 33}, "99.00", "0.50"},   // 0.989990 g; 0.50354 deg/s
+      {{0, 4096, -4096, 0, 0, 0, 0}, "70.71", "0.00"},
+      {{0, -32768, -32768, -32768, -32768, -32768, -32768}, "692.82", "866.03"},
+  };
+  for (const Case& c : cases) {
+    const auto rows = Rows(Run({c.sample}));
+    EXPECT_EQ(rows[0][kFineRawAcc], c.rawAcc);
+    EXPECT_EQ(rows[0][kFineRawOmega], c.rawOmega);
+  }
+}
+
+// The fall counter compares the finer lpf_acc with the threshold in
+// hundredths of a g: 99.50 is above 99, 99.00 is not.  The first set
+// truncates 99.50 to 99, which is not above it.
+TEST_F(ResearchProcessorTest, FallCounterComparesTheFinerValue) {
+  options_.fallStartThreshold = 99;
+  const auto above = Rows(Run(std::vector<SensorSample>(3, SensorSample{0, 8151, 0, 0, 0, 0, 0})));
+  const auto at = Rows(Run(std::vector<SensorSample>(3, SensorSample{0, 0, -8110, 0, 0, 0, 0})));
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(above[i][kFineLpfAcc], "99.50");
+    EXPECT_EQ(above[i][kFineFallCounter], "0");
+    EXPECT_EQ(at[i][kFineLpfAcc], "99.00");
+    EXPECT_EQ(at[i][kFineFallCounter], std::to_string(i + 1));
+  }
+}
+
+// Each difference is that of the values as written, so that they add up
+// exactly; the angles' differences take the shorter turn, across +-180.
+TEST_F(ResearchProcessorTest, DifferencesAddUpAndAnglesWrap) {
+  std::vector<SensorSample> samples;
+  for (int i = 0; i < 400; ++i) {
+    // Still for a second (the estimator learns the gyroscope's offset from
+    // the first rows), then a turn about z at 180 deg/s, past +-180 three
+    // times, while the acceleration ramps up and down.
+    const int32_t rate = i < 50 ? 0 : 11796;
+    samples.push_back(SensorSample{i, 0, 0, static_cast<int32_t>(-8192 - 20 * (i % 50)), 0, 0, rate});
+  }
+  const auto rows = Rows(Run(samples));
+  ASSERT_EQ(rows.size(), 400u);
+  int crossings = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    const auto& before = rows[i - 1];
+    EXPECT_EQ(Hundredths(r[kFineAccDiff]), Hundredths(r[kFineLpfAcc]) - Hundredths(before[kFineLpfAcc])) << i;
+    EXPECT_EQ(Hundredths(r[kFineOmegaDiff]), Hundredths(r[kFineLpfOmega]) - Hundredths(before[kFineLpfOmega])) << i;
+    for (int c : {kFineRoll, kFinePitch, kFineYaw}) {
+      const int64_t now = Hundredths(r[static_cast<size_t>(c)]);
+      const int64_t diff = Hundredths(r[static_cast<size_t>(c + 5)]);
+      EXPECT_GT(diff, -18000) << i;
+      EXPECT_LE(diff, 18000) << i;
+      int64_t sum = Hundredths(before[static_cast<size_t>(c)]) + diff;
+      if (sum > 18000) sum -= 36000;
+      if (sum <= -18000) sum += 36000;
+      EXPECT_EQ(sum, now) << "row " << i << " column " << c;
+    }
+    const int64_t yawDiff = Hundredths(r[kFineYawDiff]);
+    EXPECT_LT(std::abs(yawDiff), 1000) << i;
+    if (std::abs(Hundredths(r[kFineYaw]) - Hundredths(before[kFineYaw])) > 18000) ++crossings;
+  }
+  EXPECT_GE(crossings, 2);
+}
+
+// The sequence number is written whole, in 64 bits; the first set writes
+// its low 32 bits.
+TEST_F(ResearchProcessorTest, SequenceNumbersAreWrittenWhole) {
+  const std::vector<SensorSample> samples = {{5000000000, 0, 0, 8192, 0, 0, 0},
+                                             {-1, 0, 0, 8192, 0, 0, 0},
+                                             {INT64_MIN, 0, 0, 8192, 0, 0, 0},
+                                             {INT64_MAX, 0, 0, 8192, 0, 0, 0}};
+  const auto rows = Rows(Run(samples));
+  EXPECT_EQ(rows[0][kFineSeqno], "5000000000");
+  EXPECT_EQ(rows[1][kFineSeqno], "-1");
+  EXPECT_EQ(rows[2][kFineSeqno], "-9223372036854775808");
+  EXPECT_EQ(rows[3][kFineSeqno], "9223372036854775807");
+}
+
+// time_s: the row's index among the rows kept, over SAMPLINGFREQUENCY (the
+// rate of the rows after decimation), to the nearest millionth, halves up,
+// without trailing zeros.
+TEST_F(ResearchProcessorTest, TimeColumn) {
+  struct Case {
+    int32_t samplingFrequency, resampleCount;
+    std::vector<const char*> times;
+  };
+  const Case cases[] = {
+      {50, 0, {"0", "0.02", "0.04", "0.06", "0.08", "0.1", "0.12"}},
+      {30, 0, {"0", "0.033333", "0.066667", "0.1", "0.133333", "0.166667", "0.2"}},
+      {3, 0, {"0", "0.333333", "0.666667", "1", "1.333333", "1.666667", "2"}},
+      {1, 0, {"0", "1", "2", "3", "4", "5", "6"}},
+      {200, 0, {"0", "0.005", "0.01", "0.015", "0.02", "0.025", "0.03"}},
+      {8000000, 0, {"0", "0", "0", "0", "0.000001", "0.000001", "0.000001"}},  // 0.0000005 rounds up
+      {50, 3, {"0", "0.02", "0.04"}},  // samples 1, 4 and 7: rows 0, 1 and 2
+      {0, 0, {"0", "0.02", "0.04", "0.06", "0.08", "0.1", "0.12"}},  // 0 or less: 50 rows per second
+  };
+  for (const Case& c : cases) {
+    InitOptions(&options_);
+    options_.featureSet = 2;
+    options_.samplingFrequency = c.samplingFrequency;
+    options_.resampleCount = c.resampleCount;
+    const auto rows = Rows(Run(Still(7)));
+    ASSERT_EQ(rows.size(), c.times.size()) << c.samplingFrequency;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i][kFineTime], c.times[i]) << c.samplingFrequency << " Hz, row " << i;
+    }
+  }
+}
+
+// Far into a recording: the millionths carry into the seconds when they
+// round up to a whole second, and the seconds go on past 2^31 rows.
+TEST_F(ResearchProcessorTest, TimeColumnFarIntoARecording) {
+  struct Case {
+    int32_t samplingFrequency;
+    int64_t rowCount;
+    const char* time;
+  };
+  const Case cases[] = {
+      {2000001, 2000000, "1"},                  // 0.99999950... rounds up to a whole second
+      {2000001, 1999999, "0.999999"},
+      {7, int64_t{1} << 40, "157073089682.285714"},
+      {INT32_MAX, INT64_MAX - 1, "4294967298"},  // the last row before rowCount overflows
+  };
+  for (const Case& c : cases) {
+    options_.samplingFrequency = c.samplingFrequency;
+    const std::string out = dir_.file("far_JUX.csv");
+    SampleProcessor p;
+    std::string error;
+    ASSERT_EQ(OpenProcessor(&p, &options_, out, &error), 0) << error;
+    p.rowCount = c.rowCount;
+    const SensorSample s{0, 0, 0, 8192, 0, 0, 0};
+    ProcessSample(&p, &s);
+    ASSERT_EQ(CloseProcessor(&p, &error), 0) << error;
+    EXPECT_EQ(Rows(Lines(ReadFile(out)))[0][kFineTime], c.time) << c.samplingFrequency << " " << c.rowCount;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "fuzz/feature_check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -91,9 +92,220 @@ int32_t RawOmega(const SensorSample& s) {
 
 std::string RowError(size_t row, const std::string& what) { return "row " + std::to_string(row + 1) + ": " + what; }
 
+// The research feature set.
+
+// A field as "%lld" writes it.
+bool ParseDecimal64(std::string_view field, int64_t* value) {
+  if (field.empty() || field.size() > 20) return false;
+  const std::string text(field);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end != text.c_str() + text.size()) return false;
+  char printed[24];
+  std::snprintf(printed, sizeof printed, "%lld", v);
+  if (text != printed) return false;
+  *value = v;
+  return true;
+}
+
+// A field of whole hundredths written with exactly two decimals: a minus
+// sign only before a value that is not zero, no leading zeros ("-0.50",
+// "0.00", "100.00"); the value in hundredths.
+bool ParseHundredths(std::string_view field, int64_t* hundredths) {
+  const size_t dot = field.find('.');
+  if (dot == std::string_view::npos || dot + 3 != field.size()) return false;
+  const bool negative = field[0] == '-';
+  const std::string_view whole = field.substr(negative ? 1 : 0, dot - (negative ? 1 : 0));
+  const std::string_view fraction = field.substr(dot + 1);
+  if (whole.empty() || whole.size() > 17 || (whole.size() > 1 && whole[0] == '0')) return false;
+  for (const char c : std::string(whole) + std::string(fraction)) {
+    if (c < '0' || c > '9') return false;
+  }
+  int64_t value = 0;
+  for (const char c : std::string(whole) + std::string(fraction)) value = value * 10 + (c - '0');
+  if (negative && value == 0) return false;
+  *hundredths = negative ? -value : value;
+  return true;
+}
+
+// index / rate seconds to the nearest millionth, halves up, by long
+// division: six decimals and a seventh that decides, then the carry; the
+// trailing zeros and a trailing point dropped.
+std::string Seconds(uint64_t index, uint64_t rate) {
+  uint64_t whole = index / rate;
+  uint64_t rest = index % rate;
+  int digits[7];
+  for (int& d : digits) {
+    rest *= 10;
+    d = static_cast<int>(rest / rate);
+    rest %= rate;
+  }
+  bool carry = digits[6] >= 5;
+  for (int i = 5; i >= 0 && carry; --i) {
+    digits[i] += 1;
+    carry = digits[i] == 10;
+    if (carry) digits[i] = 0;
+  }
+  if (carry) ++whole;
+  std::string text = std::to_string(whole) + ".";
+  for (int i = 0; i < 6; ++i) text += static_cast<char>('0' + digits[i]);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// The magnitude of the raw values rounded to hundredths of the column's
+// unit: ten-thousandths of a g, hundredths of a degree per second.
+int64_t FineRawAcc(const SensorSample& s) {
+  const float ax = static_cast<float>(s.accX) / 8192.0f;
+  const float ay = static_cast<float>(s.accY) / 8192.0f;
+  const float az = static_cast<float>(s.accZ) / 8192.0f;
+  return static_cast<int64_t>(std::round(static_cast<double>(Root(ax, ay, az)) * 10000.0));
+}
+
+int64_t FineRawOmega(const SensorSample& s) {
+  const float gx = static_cast<float>(s.gyroX) / 65.536f;
+  const float gy = static_cast<float>(s.gyroY) / 65.536f;
+  const float gz = static_cast<float>(s.gyroZ) / 65.536f;
+  return static_cast<int64_t>(std::round(static_cast<double>(Root(gx, gy, gz)) * 100.0));
+}
+
+// The shorter turn from b to a, in hundredths of a degree.
+int64_t Turn(int64_t a, int64_t b) {
+  int64_t d = a - b;
+  while (d > 18000) d -= 36000;
+  while (d <= -18000) d += 36000;
+  return d;
+}
+
+std::string CheckResearchFeatureFile(std::string_view text, const ConversionOptions& o,
+                                     const std::vector<SensorSample>& offered, bool wide) {
+  const size_t headerEnd = text.find('\n');
+  if (headerEnd == std::string_view::npos) return "no complete header line";
+  if (text.substr(0, headerEnd + 1) != ExpectedHeader(o)) {
+    return "the header line is not the one the flags select: " + std::string(text.substr(0, headerEnd));
+  }
+  // Columns: seqno, time_s, six values, four magnitudes, then the groups.
+  Layout layout = LayoutOf(o);
+  auto shift = [](int& column) {
+    if (column >= 0) ++column;
+  };
+  shift(layout.fallCounter);
+  shift(layout.roll);
+  shift(layout.accDiff);
+  shift(layout.rollDiff);
+  ++layout.columns;
+  const int64_t rate = o.samplingFrequency <= 0 ? 50 : o.samplingFrequency;
+  const int64_t threshold = static_cast<int64_t>(o.fallStartThreshold) * 100;
+
+  const std::vector<SensorSample> rows = ProcessedSamples(o, offered, wide);
+  std::string_view rest = text.substr(headerEnd + 1);
+  std::vector<int64_t> previous;
+  int64_t fallCounter = 0;
+  size_t row = 0;
+  for (; !rest.empty(); ++row) {
+    const size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos) return RowError(row, "the last row has no line feed");
+    const std::string_view line = rest.substr(0, lf);
+    rest.remove_prefix(lf + 1);
+    if (row >= rows.size()) return RowError(row, "more rows than processed samples (" + std::to_string(rows.size()) + ")");
+
+    std::vector<std::string_view> fields;
+    for (size_t start = 0;;) {
+      const size_t comma = line.find(',', start);
+      fields.push_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+    if (static_cast<int>(fields.size()) != layout.columns) {
+      return RowError(row, std::to_string(fields.size()) + " fields where the header names " +
+                               std::to_string(layout.columns));
+    }
+    // Whole numbers: seqno, the six values, the fall counter; everything
+    // else but the time in hundredths.
+    std::vector<int64_t> v(fields.size(), 0);
+    for (int c = 0; c < layout.columns; ++c) {
+      if (c == 1) continue;
+      const bool whole = c == 0 || (c >= 2 && c <= 7) || c == layout.fallCounter;
+      const bool ok = whole ? ParseDecimal64(fields[c], &v[c]) : ParseHundredths(fields[c], &v[c]);
+      if (!ok) {
+        return RowError(row, std::string(whole ? "a field that is no decimal integer" : "a field that is no "
+                                                                                     "value with two decimals") +
+                                 ": \"" + std::string(fields[c]) + "\"");
+      }
+    }
+    const std::string time = Seconds(row, static_cast<uint64_t>(rate));
+    if (fields[1] != time) return RowError(row, "time_s " + std::string(fields[1]) + ", expected " + time);
+    for (int c = 2; c < 8; ++c) {
+      if (!wide && (v[c] < -32768 || v[c] > 32767)) return RowError(row, "a sample column outside -32768..32767");
+      if (v[c] < INT32_MIN || v[c] > INT32_MAX) return RowError(row, "a sample column outside 32 bits");
+    }
+    const SensorSample& s = rows[row];
+    const SensorSample written{v[0], static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3]), static_cast<int32_t>(v[4]),
+                               static_cast<int32_t>(v[5]), static_cast<int32_t>(v[6]), static_cast<int32_t>(v[7])};
+    if (!SameSample(written, s)) {
+      return RowError(row, "sample columns " + Describe(written) + " where the input gives " + Describe(s));
+    }
+    const int64_t lpfAcc = v[8], rawAcc = v[9], lpfOmega = v[10], rawOmega = v[11];
+    if (rawAcc != FineRawAcc(s)) {
+      return RowError(row, "raw_acc " + std::string(fields[9]) + ", expected " + std::to_string(FineRawAcc(s)) +
+                               " hundredths");
+    }
+    if (rawOmega != FineRawOmega(s)) {
+      return RowError(row, "raw_omega " + std::string(fields[11]) + ", expected " + std::to_string(FineRawOmega(s)) +
+                               " hundredths");
+    }
+    if (lpfAcc < 0 || lpfOmega < 0) return RowError(row, "a negative filtered magnitude");
+    // The filters start in the steady state of the first sample.
+    if (row == 0 && (lpfAcc != rawAcc || lpfOmega != rawOmega)) {
+      return RowError(row, "the first row's filtered magnitudes are not its raw ones");
+    }
+    fallCounter = lpfAcc > threshold ? 0 : fallCounter + 1;
+    if (layout.fallCounter >= 0 && v[layout.fallCounter] != fallCounter) {
+      return RowError(row, "fall_counter " + std::to_string(v[layout.fallCounter]) + ", expected " +
+                               std::to_string(fallCounter));
+    }
+    if (layout.accDiff >= 0) {
+      const int64_t accDiff = row == 0 ? 0 : lpfAcc - previous[8];
+      const int64_t omegaDiff = row == 0 ? 0 : lpfOmega - previous[10];
+      if (v[layout.accDiff] != accDiff || v[layout.accDiff + 1] != omegaDiff) {
+        return RowError(row, "acc_diff or omega_diff is not the difference from the previous row (0 on the first)");
+      }
+    }
+    if (layout.roll >= 0) {
+      const int64_t roll = v[layout.roll], pitch = v[layout.roll + 1], yaw = v[layout.roll + 2];
+      if (roll <= -18000 || roll > 18000 || pitch < -9000 || pitch > 9000 || yaw <= -18000 || yaw > 18000) {
+        return RowError(row, "an angle out of its range");
+      }
+      if (layout.rollDiff >= 0) {
+        for (int a = 0; a < 3; ++a) {
+          const int64_t want = row == 0 ? 0 : Turn(v[layout.roll + a], previous[layout.roll + a]);
+          if (v[layout.rollDiff + a] != want) {
+            return RowError(row, "an angle difference is not the shorter turn from the previous row (0 on the first)");
+          }
+        }
+      }
+    }
+    previous = v;
+  }
+  if (row != rows.size()) {
+    return std::to_string(row) + " rows where " + std::to_string(rows.size()) + " samples were processed";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string ExpectedHeader(const ConversionOptions& o) {
+  if (o.featureSet == 2) {
+    std::string header = "seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega";
+    if (o.fallCounterOut != 0) header += ",fall_counter";
+    if (o.postureOut != 0) header += ",roll,pitch,yaw";
+    if (o.rmsDiffOut != 0) header += ",acc_diff,omega_diff";
+    if (o.postureDiffOut != 0) header += ",roll_diff,pitch_diff,yaw_diff";
+    return header + "\n";
+  }
   std::string header = "seqno,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega";
   if (o.fallCounterOut != 0) header += ", fall_counter";
   if (o.postureOut != 0) header += ", roll, pitch, yaw";
@@ -126,6 +338,7 @@ std::vector<SensorSample> ProcessedSamples(const ConversionOptions& o, const std
 
 std::string CheckFeatureFile(std::string_view text, const ConversionOptions& o,
                              const std::vector<SensorSample>& offered, bool wide) {
+  if (o.featureSet == 2) return CheckResearchFeatureFile(text, o, offered, wide);
   const size_t headerEnd = text.find('\n');
   if (headerEnd == std::string_view::npos) return "no complete header line";
   const std::string_view header = text.substr(0, headerEnd);

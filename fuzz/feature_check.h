@@ -15,6 +15,16 @@
 // - the relations between columns that do not depend on the filter: the raw
 //   magnitudes from the sample, the differences from the previous row, the
 //   free-fall counter from the filtered magnitude, the angles' ranges.
+//
+// Under FEATURESET 2 (the research feature set) the header is the plain one
+// the flags select, seqno is whole ("%lld"), time_s is the row's index over
+// the rows' rate to the nearest millionth (halves up, no trailing zeros or
+// point), the magnitudes, angles and differences are whole hundredths with
+// exactly two decimals; the raw magnitudes are rounded to the nearest
+// hundredth, the first row's filtered magnitudes equal its raw ones, the
+// first row's differences are 0, the fall counter compares lpf_acc with the
+// threshold times 100, the angles lie in (-180, 180] (pitch [-90, 90]) and
+// their differences are the shorter turns.
 #ifndef BRELVIK_FUZZ_FEATURE_CHECK_H_
 #define BRELVIK_FUZZ_FEATURE_CHECK_H_
 

@@ -110,6 +110,92 @@ TEST_F(FeatureCheck, WideValuesOnlyWhenTheRecordingIsWide) {
   EXPECT_EQ(reference::CheckFeatureFile(header_ + "0,0,0,0,0,0,0,100,0,0,0,0,100,0\n", o_, samples_, true), "");
 }
 
+// The research feature set (FEATURESET 2).
+class ResearchFeatureCheck : public FeatureCheck {
+ protected:
+  void SetUp() override {
+    FeatureCheck::SetUp();
+    o_.featureSet = 2;
+  }
+  const std::string header_ =
+      "seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega,fall_counter,acc_diff,"
+      "omega_diff\n";
+  const std::string row1_ = "0,0,0,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00\n";
+  const std::string row2_ = "1,0.02,0,0,8192,6554,0,0,100.00,100.00,23.90,100.01,0,0.00,23.90\n";
+};
+
+TEST_F(ResearchFeatureCheck, CorrectFilePasses) {
+  EXPECT_EQ(Check(header_ + row1_ + row2_), "");
+  samples_.clear();
+  EXPECT_EQ(Check(header_), "");
+}
+
+TEST_F(ResearchFeatureCheck, FaultsAreReported) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::string first = "0,0,0,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,";
+  const Case cases[] = {
+      {"the first set's header", "seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega, "
+                                 "fall_counter, acc_diff, omega_diff\n" + row1_ + row2_},
+      {"no time column", "seqno,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega,fall_counter,"
+                         "acc_diff,omega_diff\n" + row1_ + row2_},
+      {"a field too few", header_ + first + "0.00\n" + row2_},
+      {"a time with a trailing zero", header_ + row1_ + "1,0.020,0,0,8192,6554,0,0,100.00,100.00,23.90,100.01,0,0.00,23.90\n"},
+      {"a time off by a row", header_ + row1_ + "1,0.04,0,0,8192,6554,0,0,100.00,100.00,23.90,100.01,0,0.00,23.90\n"},
+      {"the first time with a point", header_ + "0,0.,0,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00\n" + row2_},
+      {"one decimal", header_ + "0,0,0,0,8192,0,0,0,100.0,100.00,0.00,0.00,0,0.00,0.00\n" + row2_},
+      {"no decimals", header_ + "0,0,0,0,8192,0,0,0,100,100.00,0.00,0.00,0,0.00,0.00\n" + row2_},
+      {"minus zero", header_ + first + "-0.00,0.00\n" + row2_},
+      {"a leading zero", header_ + "0,0,0,0,8192,0,0,0,0100.00,100.00,0.00,0.00,0,0.00,0.00\n" + row2_},
+      {"a count with decimals", header_ + "0,0,0.00,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00\n" + row2_},
+      {"raw_omega truncated", header_ + row1_ + "1,0.02,0,0,8192,6554,0,0,100.00,100.00,23.90,100.00,0,0.00,23.90\n"},
+      {"a first row not settled", header_ + "0,0,0,0,8192,0,0,0,23.90,100.00,0.00,0.00,0,0.00,0.00\n" + row2_},
+      {"a first row's difference", header_ + first + "0.00,0.01\n" + row2_},
+      {"a wrong difference", header_ + row1_ + "1,0.02,0,0,8192,6554,0,0,100.00,100.00,23.90,100.01,0,0.00,23.89\n"},
+      {"a false free fall", header_ + row1_ + "1,0.02,0,0,8192,6554,0,0,100.00,100.00,23.90,100.01,1,0.00,23.90\n"},
+      {"another seqno", header_ + "1,0,0,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00\n" + row2_},
+  };
+  for (const Case& c : cases) EXPECT_NE(Check(c.text), "") << c.what;
+}
+
+TEST_F(ResearchFeatureCheck, FallCounterAgainstHundredthsOfHundredths) {
+  o_.fallStartThreshold = 100;  // 100.00 is not above it
+  EXPECT_EQ(Check(header_ + "0,0,0,0,8192,0,0,0,100.00,100.00,0.00,0.00,1,0.00,0.00\n" +
+                  "1,0.02,0,0,8192,6554,0,0,100.00,100.00,23.90,100.01,2,0.00,23.90\n"),
+            "");
+  o_.fallStartThreshold = 99;
+  EXPECT_EQ(Check(header_ + row1_ + row2_), "");
+}
+
+TEST_F(ResearchFeatureCheck, AnglesAndTheirShorterTurns) {
+  o_.fallCounterOut = 0;
+  o_.rmsDiffOut = 0;
+  o_.postureOut = 1;
+  o_.postureDiffOut = 1;
+  const std::string header =
+      "seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega,roll,pitch,yaw,roll_diff,"
+      "pitch_diff,yaw_diff\n";
+  const std::string start = "0,0,0,0,8192,0,0,0,100.00,100.00,0.00,0.00,";
+  const std::string next = "1,0.02,0,0,8192,6554,0,0,100.00,100.00,23.90,100.01,";
+  EXPECT_EQ(Check(header + start + "179.00,-90.00,180.00,0.00,0.00,0.00\n" + next + "-179.00,90.00,-179.99,2.00,180.00,0.01\n"),
+            "");
+  EXPECT_NE(Check(header + start + "179.00,-90.00,180.00,0.00,0.00,0.00\n" + next + "-179.00,90.00,-179.99,-358.00,180.00,0.01\n"),
+            "");
+  EXPECT_NE(Check(header + start + "-180.00,0.00,0.00,0.00,0.00,0.00\n" + next + "0.00,0.00,0.00,180.00,0.00,0.00\n"), "");
+  EXPECT_NE(Check(header + start + "0.00,90.01,0.00,0.00,0.00,0.00\n" + next + "0.00,0.00,0.00,0.00,-90.01,0.00\n"), "");
+}
+
+TEST_F(ResearchFeatureCheck, SequenceNumbersWholeAndTimeAtTheRate) {
+  samples_ = {{5000000000, 0, 0, 8192, 0, 0, 0}, {-7, 0, 0, 8192, 0, 0, 0}, {0, 0, 0, 8192, 0, 0, 0}};
+  o_.samplingFrequency = 3;
+  const std::string values = ",0,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00\n";
+  EXPECT_EQ(Check(header_ + "5000000000,0" + values + "-7,0.333333" + values + "0,0.666667" + values), "");
+  EXPECT_NE(Check(header_ + "705032704,0" + values + "-7,0.333333" + values + "0,0.666667" + values), "");
+  EXPECT_NE(Check(header_ + "5000000000,0" + values + "-7,0.333334" + values + "0,0.666667" + values), "");
+}
+
 TEST(Mounted, TurnsBothSensorsAndSaturatesItsNegation) {
   struct Case {
     AxisMap axes;

@@ -154,6 +154,7 @@ ConversionOptions OptionsFromBytes(ByteReader* bytes) {
 
   static constexpr int32_t kThresholds[8] = {60, 0, -1, 100, 99, kMax, kMin, 101};
   o.fallStartThreshold = kThresholds[bytes->Next() & 7];
+  if ((first & kResearchSetBit) != 0) o.featureSet = 2;
   if ((first & kExtensionBit) == 0) return o;
   if (first & 8) o.featureSet = 2;
 

@@ -587,6 +587,21 @@ TEST(FuzzOptions, ExtensionBytesFollowWhenBitSevenIsSet) {
   EXPECT_EQ(rates, (std::vector<int32_t>{50, 0, -1, 200, 2147483647, 1, 100, -2147483647 - 1}));
 }
 
+TEST(FuzzOptions, BitSixSelectsTheResearchFeatureSet) {
+  for (const uint8_t first : {uint8_t{0x41}, uint8_t{0xc1}}) {
+    const uint8_t input[] = {first, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'x'};
+    fuzz::ByteReader bytes(input, sizeof input);
+    const ConversionOptions o = fuzz::OptionsFromBytes(&bytes);
+    EXPECT_EQ(o.featureSet, 2) << static_cast<int>(first);
+    EXPECT_EQ(o.fileType, 2) << static_cast<int>(first);  // bits 0 to 2 as ever
+    const size_t used = fuzz::kOptionBytes + ((first & fuzz::kExtensionBit) != 0 ? fuzz::kExtensionBytes : 0);
+    EXPECT_EQ(bytes.used(), used) << static_cast<int>(first);
+  }
+  const uint8_t without[] = {0x01};
+  fuzz::ByteReader bytes(without, sizeof without);
+  EXPECT_EQ(fuzz::OptionsFromBytes(&bytes).featureSet, 1);
+}
+
 TEST(FuzzOptions, TheTwentyFourRotations) {
   EXPECT_EQ(fuzz::AxesText(fuzz::Rotation(0)), "+x+y+z");
   EXPECT_EQ(fuzz::AxesText(fuzz::Rotation(24)), "+x+y+z");

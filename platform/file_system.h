@@ -49,10 +49,36 @@ struct OutputRules {
   // program.
   bool defaultName = false;
   // When not empty, an existing file is replaced only while it is empty or
-  // begins with this text: checked when the output is opened and again just
-  // before the new file is put in its place.
-  std::string requiredStart;
+  // begins with one of these texts: checked when the output is opened and
+  // again just before the new file is put in its place.
+  std::vector<std::string> allowedStarts;
 };
+
+// How many bytes of a file the rules judge: the longest allowed start.
+inline size_t BytesJudged(const OutputRules& rules) {
+  size_t n = 0;
+  for (const std::string& s : rules.allowedStarts) n = s.size() > n ? s.size() : n;
+  return n;
+}
+
+// Whether start, the first BytesJudged(rules) bytes of a file (fewer when
+// the file is shorter), begins with one of the allowed starts.
+inline bool BeginsAsAllowed(const std::string& start, const OutputRules& rules) {
+  for (const std::string& s : rules.allowedStarts) {
+    if (start.compare(0, s.size(), s) == 0) return true;
+  }
+  return false;
+}
+
+// The allowed starts for a message: "A", or "A" or "B".
+inline std::string AllowedStartsText(const OutputRules& rules) {
+  std::string text;
+  for (const std::string& s : rules.allowedStarts) {
+    if (!text.empty()) text += " or ";
+    text += "\"" + s + "\"";
+  }
+  return text;
+}
 
 // One entry of a directory listing.
 struct DirectoryEntry {

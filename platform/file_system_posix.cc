@@ -178,16 +178,16 @@ bool ReadStart(int fd, size_t size, std::string* data) {
 }
 
 // Whether the open regular file may be replaced under the rules: empty, or
-// beginning with the required text.  False with *error filled otherwise.
+// beginning with one of the allowed texts.  False with *error filled otherwise.
 bool HoldsWhatRulesAllow(int fd, const struct stat& st, const OutputRules& rules, std::string* error) {
-  if (rules.requiredStart.empty() || st.st_size == 0) return true;
+  if (rules.allowedStarts.empty() || st.st_size == 0) return true;
   std::string start;
-  if (!ReadStart(fd, rules.requiredStart.size(), &start)) {
+  if (!ReadStart(fd, BytesJudged(rules), &start)) {
     *error = "cannot read it to check that it holds a feature file: " + Reason(errno);
     return false;
   }
-  if (start == rules.requiredStart) return true;
-  *error = "it does not hold a feature file (its first line does not begin with \"" + rules.requiredStart + "\")";
+  if (BeginsAsAllowed(start, rules)) return true;
+  *error = "it does not hold a feature file (its first line does not begin with " + AllowedStartsText(rules) + ")";
   return false;
 }
 
@@ -334,7 +334,7 @@ bool Replace(int folder, const std::string& name, const std::string& target, con
     *error = changed;
     return false;
   }
-  if (!rules.requiredStart.empty() && st.st_size > 0) {
+  if (!rules.allowedStarts.empty() && st.st_size > 0) {
     // Written over in place meanwhile (a copy keeps the file's identity):
     // what it holds now decides.
     const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -357,12 +357,12 @@ bool PutInPlace(const std::string& temporary, const std::string& target, const P
     *error = "cannot replace " + target + ": it was replaced or removed during the conversion; left as it is";
     return false;
   }
-  if (!rules.requiredStart.empty() && now.size > 0) {
+  if (!rules.allowedStarts.empty() && now.size > 0) {
     // Written over in place meanwhile (a copy keeps the file's identity):
     // what it holds now decides.
     Handle file(CreateFileA(target.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
-    std::string start(rules.requiredStart.size(), '\0');
+    std::string start(BytesJudged(rules), '\0');
     DWORD got = 0;
     if (!file.valid() || !ReadFile(file.get(), start.data(), static_cast<DWORD>(start.size()), &got, nullptr)) {
       *error = "cannot replace " + target + ": cannot read it to check that it still holds a feature file: " +
@@ -370,9 +370,9 @@ bool PutInPlace(const std::string& temporary, const std::string& target, const P
       return false;
     }
     start.resize(got);
-    if (start != rules.requiredStart) {
+    if (!BeginsAsAllowed(start, rules)) {
       *error = "cannot replace " + target + ": it was written over during the conversion and it does not hold a "
-               "feature file (its first line does not begin with \"" + rules.requiredStart + "\"); left as it is";
+               "feature file (its first line does not begin with " + AllowedStartsText(rules) + "); left as it is";
       return false;
     }
   }

@@ -3,7 +3,9 @@
 # write byte-identical feature files for the bundled sample and for larger
 # generated recordings in both text forms, as a data set, and in the
 # nine-column padded layout read with its profile (full range, remapped
-# axes, 200 rows per second).
+# axes, 200 rows per second); and the same integer recordings under
+# FEATURESET 2, the research feature set, with level compensation and 30 rows
+# per second (times with six decimals).
 #
 #   tests/compare_builds.sh [work-folder]     (default: build-compare)
 #
@@ -27,7 +29,7 @@ program() { echo "$src/build-compare/$1/$2"; }
 
 gen=$(program "${variants[0]}" tools/make_recording)
 inputs="$work/inputs"
-rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real" "$inputs/padded"
+rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real" "$inputs/padded" "$inputs/fs2"
 cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/int/"
 "$gen" --scenario random --form int --samples 100000 --seed 7 -o "$inputs/int/random.csv"
 "$gen" --scenario walk --form int --samples 100000 --seed 3 -o "$inputs/int/walk.csv"
@@ -37,13 +39,16 @@ printf 'FILETYPE 2\nSKIPDATACOUNT 1\nACCSCALINGFACTOR 8192\nGYROSCALINGFACTOR 65
   >"$inputs/real/brelvik.cnf"
 "$gen" --scenario fall15 --form padded9 --samples 100000 --seed 11 -o "$inputs/padded/fall15.txt"
 cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$inputs/padded/"
+cp "$src/examples/fall_sample.csv" "$inputs/int/random.csv" "$inputs/int/walk.csv" "$inputs/fs2/"
+printf 'SEQNOINDEX 1\nFEATURESET 2\nROLLPITCHCOMPENSATION 1\nSAMPLINGFREQUENCY 30\nATTITUDEFREQUENCY 30\n' \
+  >"$inputs/fs2/brelvik.cnf"
 
 status=0
-for dir in int real padded; do
+for dir in int real padded fs2; do
   for input in "$inputs/$dir"/*.csv "$inputs/$dir"/*.bin "$inputs/$dir"/*.txt; do
     [ -e "$input" ] || continue
     case "$input" in *_JUX.csv) continue ;; esac
-    base=$(basename "$input"); base=${base%.*}
+    base=$dir-$(basename "$input"); base=${base%.*}
     reference=""
     for v in "${variants[@]}"; do
       out="$work/out-$v-$base.csv"

@@ -1228,7 +1228,8 @@ TEST_F(HeldConversionTest, FeatureFileWrittenOverWithARecordingIsKept) {
   EXPECT_EQ(child.Err(),
             "brelvik: in.csv: write error on out_JUX.csv: cannot replace out_JUX.csv: it was written over during the "
             "conversion and it does not hold a feature file (its first line does not begin with \"seqno,accX,accY,"
-            "accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega\"); left as it is\n");
+            "accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega\" or \"seqno,time_s,accX,accY,accZ,gyroX,"
+            "gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega\"); left as it is\n");
   EXPECT_EQ(ReadFile(out), kText);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"in.csv", "out_JUX.csv"}));
 }

@@ -14,7 +14,9 @@
 // clean motions whose effect on the features is known in advance, and
 // "fall15" is a 15-second fall with a hard impact.  Those, and every scenario
 // at another rate or in another layout, are described in seconds: the
-// number of samples follows from the rate.
+// number of samples follows from the rate.  The sensor may be mounted
+// tilted, and its gyroscope bias chosen, so that recordings of known
+// angles and rates can be made.
 //
 // The output depends only on the arguments: the noise comes from a seeded
 // splitmix64 generator, sines are evaluated by a polynomial built from
@@ -82,10 +84,10 @@ constexpr const char kUsage[] =
     "                               the upward acceleration rises along a 0.1 s\n"
     "                               raised-cosine pulse from 1 g to --peak-g\n"
     "                               (default 12 g), reached by the sample at 2.5 s\n"
-    "                       turn    8 s standing level: still 2 s, then turning to\n"
-    "                               the left (anticlockwise seen from above) at\n"
-    "                               90 deg/s for exactly 2 s (180 degrees), then\n"
-    "                               still\n"
+    "                       turn    standing level: still 2 s, then turning to the\n"
+    "                               left (anticlockwise seen from above) at 90 deg/s\n"
+    "                               for exactly --turn-s seconds (default 2: 180\n"
+    "                               degrees), then still 4 s (8 s in all by default)\n"
     "                       sine    10 s standing level while the upward acceleration\n"
     "                               is 1 g + A sin(2 pi F t), F = --sine-hz (default\n"
     "                               5), A = --sine-g (default 1 g): the magnitude of\n"
@@ -99,6 +101,18 @@ constexpr const char kUsage[] =
     "  --sine-hz F          frequency of the sine scenario in Hz (up to 3 decimals,\n"
     "                       below half the rate)\n"
     "  --sine-g A           amplitude of the sine scenario in g (up to 3 decimals)\n"
+    "  --turn-s T           how long the turn scenario turns, in seconds (up to 3\n"
+    "                       decimals, above 0 and at most 3600)\n"
+    "  --mount-roll R       the int, real, dataset and logger sensor mounted turned\n"
+    "  --mount-pitch P      from its level mounting: by P degrees about its y axis,\n"
+    "                       then by R degrees about its x axis (each signed, up to\n"
+    "                       3 decimals; R within +-180, P within +-90; default 0).\n"
+    "                       Standing still it then reads g (sin P, -sin R cos P,\n"
+    "                       -cos R cos P): roll R and pitch P as brelvik's second\n"
+    "                       feature set names them. The rates turn with it.\n"
+    "  --gyro-bias X,Y,Z    the gyroscope's constant bias on its own x, y and z in\n"
+    "                       deg/s (each signed, up to 3 decimals; default\n"
+    "                       0.35,-0.25,0.15)\n"
     "  --noise N            amplitude of the noise: every value gets the sum of four\n"
     "                       uniform draws in -N..N of the output's least step (a\n"
     "                       count; for logger 0.001 m/s^2 and 0.0001 rad/s); 0 for\n"
@@ -119,8 +133,8 @@ constexpr const char kUsage[] =
     "\n"
     "The motion is described in a body frame with x forward, y to the left and z\n"
     "up; accelerations are what an accelerometer senses (standing still: +1 g up).\n"
-    "Every gyroscope also carries a constant bias of (0.35, -0.25, 0.15) deg/s on\n"
-    "its own x, y and z.\n"
+    "Every gyroscope also carries a constant bias, (0.35, -0.25, 0.15) deg/s on its\n"
+    "own x, y and z unless --gyro-bias says otherwise.\n"
     "\n"
     "The int, real, dataset and logger sensor: its z axis points down and its y axis\n"
     "to the right (sensor x = x, y = -y, z = -z), so standing still it reads -1 g\n"
@@ -173,6 +187,15 @@ struct Arguments {
   std::uint64_t sineMilliHz = 5000;
   std::uint64_t sineMilliG = 1000;
   bool sineGiven = false;
+  std::uint64_t turnMs = 2000;  // how long the turn scenario turns
+  bool turnGiven = false;
+  // The mounting's tilt in thousandths of a degree (--mount-roll,
+  // --mount-pitch), and the gyroscope bias in thousandths of a deg/s.
+  std::int64_t mountRollMilli = 0;
+  std::int64_t mountPitchMilli = 0;
+  bool mountGiven = false;
+  std::int64_t gyroBiasMilli[3] = {350, -250, 150};
+  bool biasGiven = false;
   // Amplitude of each uniform noise draw in the output's least step; -1
   // until settled by the form's default.
   std::int64_t noise = -1;
@@ -217,6 +240,16 @@ bool ParseThousandths(std::string_view text, std::uint64_t* value) {
   return true;
 }
 
+// The same with an optional leading minus sign.
+bool ParseSignedThousandths(std::string_view text, std::int64_t* value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  std::uint64_t magnitude = 0;
+  if (!ParseThousandths(text, &magnitude)) return false;
+  *value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
 bool IsCountsForm(Form form) {
   return form == Form::kInteger || form == Form::kReal || form == Form::kDataSet;
 }
@@ -254,7 +287,8 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
                             name == "--form" || name == "--scenario" || name == "--seed" ||
                             name == "--lead" || name == "--header" || name == "--rate" ||
                             name == "--peak-g" || name == "--sine-hz" || name == "--sine-g" ||
-                            name == "--noise";
+                            name == "--noise" || name == "--turn-s" || name == "--mount-roll" ||
+                            name == "--mount-pitch" || name == "--gyro-bias";
     if (!takesValue) {
       *error = "unknown argument '" + std::string(arg) + "'";
       return -1;
@@ -350,6 +384,38 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
         return -1;
       }
       args->sineGiven = true;
+    } else if (name == "--turn-s") {
+      if (!ParseThousandths(value, &args->turnMs) || args->turnMs == 0 || args->turnMs > 3600000) {
+        *error = "--turn-s needs a number of seconds above 0 and at most 3600 with at most 3 decimals, got '" +
+                 std::string(value) + "'";
+        return -1;
+      }
+      args->turnGiven = true;
+    } else if (name == "--mount-roll" || name == "--mount-pitch") {
+      const bool roll = name == "--mount-roll";
+      std::int64_t* angle = roll ? &args->mountRollMilli : &args->mountPitchMilli;
+      const std::int64_t limit = roll ? 180000 : 90000;
+      if (!ParseSignedThousandths(value, angle) || *angle < -limit || *angle > limit) {
+        *error = std::string(name) + " needs a number of degrees within +-" + std::to_string(limit / 1000) +
+                 " with at most 3 decimals, got '" + std::string(value) + "'";
+        return -1;
+      }
+      args->mountGiven = true;
+    } else if (name == "--gyro-bias") {
+      std::string_view rest = value;
+      for (int axis = 0; axis < 3; ++axis) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view one = rest.substr(0, comma);
+        const bool last = axis == 2;
+        if ((comma == std::string_view::npos) != last || !ParseSignedThousandths(one, &args->gyroBiasMilli[axis]) ||
+            args->gyroBiasMilli[axis] < -1000000 || args->gyroBiasMilli[axis] > 1000000) {
+          *error = "--gyro-bias needs three numbers of deg/s within +-1000, separated by commas, with at most 3 "
+                   "decimals, got '" + std::string(value) + "'";
+          return -1;
+        }
+        if (!last) rest.remove_prefix(comma + 1);
+      }
+      args->biasGiven = true;
     } else if (name == "--noise") {
       std::uint64_t noise = 0;
       if (!ParseUnsigned(value, &noise) || noise > 1000000) {
@@ -404,6 +470,19 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
   }
   if (args->sineGiven && args->scenario != Scenario::kSine) {
     *error = "--sine-hz and --sine-g apply to the sine scenario only";
+    return -1;
+  }
+  if (args->turnGiven && args->scenario != Scenario::kTurn) {
+    *error = "--turn-s applies to the turn scenario only";
+    return -1;
+  }
+  if (args->mountGiven && (args->form == Form::kPadded9 || args->scenario == Scenario::kRandom)) {
+    *error = "--mount-roll and --mount-pitch apply to the int, real, dataset and logger forms, not to the random "
+             "scenario";
+    return -1;
+  }
+  if (args->biasGiven && args->scenario == Scenario::kRandom) {
+    *error = "--gyro-bias does not apply to the random scenario";
     return -1;
   }
 
@@ -602,16 +681,47 @@ Motion Fall(std::uint64_t position) {
   return m;
 }
 
-// The constant bias of every simulated gyroscope, degrees per second on its
-// own x, y and z.
-constexpr double kSensorGyroBias[3] = {0.35, -0.25, 0.15};
+// How the sensor is turned from its level mounting and what its gyroscope
+// adds: the sines and cosines of the tilt, and the constant bias in degrees
+// per second on the sensor's own x, y and z.
+struct Imperfections {
+  bool tilted;
+  double sinRoll, cosRoll, sinPitch, cosPitch;
+  double gyroBias[3];
+};
+
+Imperfections ImperfectionsOf(const Arguments& args) {
+  Imperfections i{};
+  i.tilted = args.mountRollMilli != 0 || args.mountPitchMilli != 0;
+  // Thousandths of a degree as turns: 360,000 of them to a turn.
+  const double roll = static_cast<double>(args.mountRollMilli) / 360000.0;
+  const double pitch = static_cast<double>(args.mountPitchMilli) / 360000.0;
+  i.sinRoll = SinTurns(roll);
+  i.cosRoll = CosTurns(roll);
+  i.sinPitch = SinTurns(pitch);
+  i.cosPitch = CosTurns(pitch);
+  for (int axis = 0; axis < 3; ++axis) i.gyroBias[axis] = static_cast<double>(args.gyroBiasMilli[axis]) / 1000.0;
+  return i;
+}
+
+// A vector of the level sensor's frame in the tilted sensor's frame: turned
+// back by the pitch about y, then by the roll about x (the transpose of
+// Ry(pitch) Rx(roll)).
+void Tilt(const Imperfections& t, double v[3]) {
+  const double x = t.cosPitch * v[0] - t.sinPitch * v[2];
+  const double z = t.sinPitch * v[0] + t.cosPitch * v[2];
+  const double y = t.cosRoll * v[1] + t.sinRoll * z;
+  v[2] = t.cosRoll * z - t.sinRoll * v[1];
+  v[0] = x;
+  v[1] = y;
+}
 
 // Produces the samples of one scenario in order, repeating it as needed: the
 // original scenarios at 50 samples per second in brelvik's counts.
 class Generator {
  public:
-  Generator(Scenario scenario, std::uint64_t seed, std::int32_t noise)
-      : scenario_(scenario), random_(seed), accNoise_(noise), gyroNoise_(noise) {}
+  Generator(Scenario scenario, std::uint64_t seed, std::int32_t noise, const Imperfections& imperfections)
+      : scenario_(scenario), random_(seed), accNoise_(noise), gyroNoise_(noise), imperfections_(imperfections) {}
 
   static std::uint64_t ScenarioLength(Scenario scenario) {
     switch (scenario) {
@@ -635,12 +745,21 @@ class Generator {
     // other way up (its z axis points down, so at rest it reads -1 g on z),
     // which turns y and z of both the acceleration and the angular rate.
     static constexpr double kMounting[3] = {1.0, -1.0, -1.0};
+    double acc[3], gyro[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      acc[axis] = kMounting[axis] * m.acc[axis];
+      gyro[axis] = kMounting[axis] * m.gyro[axis];
+    }
+    if (imperfections_.tilted) {
+      Tilt(imperfections_, acc);
+      Tilt(imperfections_, gyro);
+    }
     Sample sample;
     for (int axis = 0; axis < 3; ++axis) {
-      sample.acc[axis] = ToCounts(kMounting[axis] * m.acc[axis] * kCountsPerG, random_.Noise(accNoise_));
+      sample.acc[axis] = ToCounts(acc[axis] * kCountsPerG, random_.Noise(accNoise_));
     }
     for (int axis = 0; axis < 3; ++axis) {
-      const double rate = kMounting[axis] * m.gyro[axis] + kSensorGyroBias[axis];
+      const double rate = gyro[axis] + imperfections_.gyroBias[axis];
       sample.gyro[axis] = ToCounts(rate * kCountsPerDps, random_.Noise(gyroNoise_));
     }
     return sample;
@@ -670,6 +789,7 @@ class Generator {
   // uniform draw) and the constant gyro bias.
   std::int32_t accNoise_;
   std::int32_t gyroNoise_;
+  Imperfections imperfections_;
   std::uint64_t index_ = 0;
 };
 
@@ -797,8 +917,8 @@ Motion FallAt(const FallPlan& plan, std::uint64_t n, std::uint64_t rate, double 
 }
 
 // Length of a scenario in milliseconds.
-std::uint64_t ScenarioMilliseconds(Scenario scenario) {
-  switch (scenario) {
+std::uint64_t ScenarioMilliseconds(const Arguments& args) {
+  switch (args.scenario) {
     case Scenario::kFall:
       return kFall60.endMs;
     case Scenario::kFall15:
@@ -811,7 +931,7 @@ std::uint64_t ScenarioMilliseconds(Scenario scenario) {
     case Scenario::kImpact:
       return 5000;
     case Scenario::kTurn:
-      return 8000;
+      return 2000 + args.turnMs + 4000;
     case Scenario::kRandom:
       break;
   }
@@ -840,7 +960,7 @@ Motion TimedMotion(const Arguments& args, std::uint64_t n) {
       return level;
     }
     case Scenario::kTurn:
-      if (n >= FirstSampleAt(2000, rate) && n < FirstSampleAt(4000, rate)) level.gyro[2] = 90.0;
+      if (n >= FirstSampleAt(2000, rate) && n < FirstSampleAt(2000 + args.turnMs, rate)) level.gyro[2] = 90.0;
       return level;
     case Scenario::kSine: {
       const double amplitude = static_cast<double>(args.sineMilliG) / 1000.0;
@@ -863,13 +983,19 @@ constexpr Mounting kZDown = {{0, 1, 2}, {1.0, -1.0, -1.0}};
 // At the waist, y vertical and pointing down: x = x, y = -z, z = y.
 constexpr Mounting kYDown = {{0, 2, 1}, {1.0, -1.0, 1.0}};
 
-// The motion as the mounted sensor senses it, its gyro bias included.
-Motion Sensed(const Motion& body, const Mounting& mounting) {
+// The motion as the mounted sensor senses it, turned by its tilt, its gyro
+// bias included.
+Motion Sensed(const Motion& body, const Mounting& mounting, const Imperfections& imperfections) {
   Motion s;
   for (int axis = 0; axis < 3; ++axis) {
     s.acc[axis] = mounting.sign[axis] * body.acc[mounting.source[axis]];
-    s.gyro[axis] = mounting.sign[axis] * body.gyro[mounting.source[axis]] + kSensorGyroBias[axis];
+    s.gyro[axis] = mounting.sign[axis] * body.gyro[mounting.source[axis]];
   }
+  if (imperfections.tilted) {
+    Tilt(imperfections, s.acc);
+    Tilt(imperfections, s.gyro);
+  }
+  for (int axis = 0; axis < 3; ++axis) s.gyro[axis] += imperfections.gyroBias[axis];
   return s;
 }
 
@@ -1050,14 +1176,15 @@ class TimedGenerator {
   explicit TimedGenerator(const Arguments& args)
       : args_(args),
         random_(args.seed),
-        length_(std::max<std::uint64_t>(1, FirstSampleAt(ScenarioMilliseconds(args.scenario), args.rate))),
+        length_(std::max<std::uint64_t>(1, FirstSampleAt(ScenarioMilliseconds(args), args.rate))),
         mounting_(args.form == Form::kPadded9 ? kYDown : kZDown),
+        imperfections_(ImperfectionsOf(args)),
         noise_(static_cast<std::int32_t>(args.noise)) {}
 
   std::uint64_t length() const { return length_; }
 
   // The next sample in g and deg/s, in the sensor's frame.
-  Motion Next() { return Sensed(TimedMotion(args_, index_++ % length_), mounting_); }
+  Motion Next() { return Sensed(TimedMotion(args_, index_++ % length_), mounting_, imperfections_); }
 
   // Noise for one value, in the output's least step.
   std::int32_t Noise() { return random_.Noise(noise_); }
@@ -1067,6 +1194,7 @@ class TimedGenerator {
   Random random_;
   std::uint64_t length_;
   Mounting mounting_;
+  Imperfections imperfections_;
   std::int32_t noise_;
   std::uint64_t index_ = 0;
 };
@@ -1180,7 +1308,7 @@ int WriteRecording(const Arguments& args, std::string* error) {
   if (original) {
     const std::uint64_t count =
         args.samplesGiven ? args.samples : Generator::ScenarioLength(args.scenario);
-    Generator generator(args.scenario, args.seed, noise);
+    Generator generator(args.scenario, args.seed, noise, ImperfectionsOf(args));
     for (std::uint64_t n = 0; n < count; ++n) {
       const Sample s = generator.Next();
       char* p = out.Reserve(error);

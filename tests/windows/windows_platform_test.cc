@@ -709,7 +709,7 @@ TEST(CreateTest, RulesAreCheckedAgainJustBeforeTheReplacement) {
     const std::string out = dir.file("walk_JUX.csv");
     WriteFile(out, header + "\nprevious\n");
     platform::OutputRules rules;
-    rules.requiredStart = header;
+    rules.allowedStarts = {header};
     std::string error;
     std::unique_ptr<platform::OutputFile> file = platform::CurrentFileSystem()->Create(out, rules, &error);
     ASSERT_TRUE(file) << c.what << ": " << error;
