@@ -291,7 +291,14 @@ TEST_F(TextRecordingTest, LinesWithEmptyFieldsOrNoNumbersAreCountedAndLocated) {
     const auto lines = Lines(Convert(c.content));
     ASSERT_EQ(lines.size(), c.rows.size() + 1) << c.name;
     for (size_t i = 0; i < c.rows.size(); ++i) {
-      EXPECT_EQ(lines[i + 1].substr(0, c.rows[i].size()), c.rows[i]) << c.name << ", row " << i + 1;
+      // The sample's columns: under FEATURESET 2 without time_s, which
+      // follows seqno.
+      std::string row = lines[i + 1];
+      if (c.featureSet == 2) {
+        const size_t seqnoEnd = row.find(',');
+        row.erase(seqnoEnd, row.find(',', seqnoEnd + 1) - seqnoEnd);
+      }
+      EXPECT_EQ(row.substr(0, c.rows[i].size()), c.rows[i]) << c.name << ", row " << i + 1;
     }
     std::string want;
     for (size_t start = 0; start < c.warnings.size();) {

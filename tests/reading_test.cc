@@ -62,9 +62,9 @@ TEST_F(ReadingTest, AnEmptyFieldNeverMovesTheFieldsAfterIt) {
   const auto rows = Lines(Read("walk01_JUX.csv"));
   ASSERT_EQ(rows.size(), 3u);
   for (size_t i = 1; i < rows.size(); ++i) {
-    const std::vector<int> v = Fields(rows[i]);
-    EXPECT_EQ(v.at(3), -8192) << rows[i];
-    EXPECT_EQ(v.at(6), 0) << rows[i];
+    const std::vector<int> v = Fields(rows[i]);  // seqno, time_s, accX, ...
+    EXPECT_EQ(v.at(4), -8192) << rows[i];
+    EXPECT_EQ(v.at(7), 0) << rows[i];
   }
   EXPECT_EQ(two.err, "brelvik: warning: walk01.csv: 1 data line(s) with an empty field skipped (the first: line 3)\n");
 }
@@ -111,15 +111,16 @@ TEST_F(ReadingTest, OneStandardGravityReadsAs8192CountsUnderFeatureSet2) {
   struct Case {
     const char* set;
     int z, x;
+    size_t first;  // the column of accX: FEATURESET 2 has time_s after seqno
   };
-  for (const Case& c : {Case{"", -8191, 8191}, Case{"FEATURESET 2\n", -8192, 8192}}) {
+  for (const Case& c : {Case{"", -8191, 8191, 1}, Case{"FEATURESET 2\n", -8192, 8192, 2}}) {
     Configure(profile + c.set);
     RunResult r = Run({"still.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = Lines(Read("still_JUX.csv"));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(Fields(rows[1]).at(3), c.z) << c.set;
-    EXPECT_EQ(Fields(rows[2]).at(1), c.x) << c.set;
+    EXPECT_EQ(Fields(rows[1]).at(c.first + 2), c.z) << c.set;
+    EXPECT_EQ(Fields(rows[2]).at(c.first), c.x) << c.set;
   }
 }
 
