@@ -210,14 +210,38 @@ bool LockExclusively(int fd, std::string* error) {
 // when its conversion fails or is interrupted.
 class DirectFile : public OutputFile {
  public:
-  DirectFile(int fd, bool regular, const std::string& path) : fd_(fd), regular_(regular) {
+  // Made before the file is opened (nothing after the opening may fail for
+  // want of memory); Adopt hands it the open descriptor.
+  DirectFile(bool regular, const std::string& path) : regular_(regular) {
     if (regular_) {
-      message_ = "brelvik: " + path + ": interrupted; the file, written in place, is left empty\n";
+      // A control character in the name is spelled out, as in every
+      // message: the line stays one line.
+      message_ = "brelvik: ";
+      for (const char c : path) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+          static const char kHex[] = "0123456789abcdef";
+          message_ += "\\x";
+          message_ += kHex[u >> 4];
+          message_ += kHex[u & 0xf];
+        } else {
+          message_ += c;
+        }
+      }
+      message_ += ": interrupted; the file, written in place, is left empty\n";
+    }
+  }
+  ~DirectFile() override { Discard(); }
+  DirectFile(const DirectFile&) = delete;
+  DirectFile& operator=(const DirectFile&) = delete;
+
+  void Adopt(int fd) {
+    fd_ = fd;
+    if (regular_) {
       g_directMessage.store(message_.c_str());
       g_directFd.store(fd_);
     }
   }
-  ~DirectFile() override { Discard(); }
   bool Write(const char* data, size_t size, std::string* error) override {
     if (WriteAll(fd_, data, size, error)) return true;
     if (regular_) *error += "; the file, written in place, is left empty";
@@ -251,7 +275,7 @@ class DirectFile : public OutputFile {
     g_directMessage.store(nullptr);
   }
 
-  int fd_;
+  int fd_ = -1;
   bool regular_;
   std::string message_;
 };
@@ -277,59 +301,105 @@ bool NotOffered(int error) {
       ;
 }
 
-// Puts the temporary (name in folder) at target, where nothing was when
-// the conversion began, without replacing a file that appeared meanwhile.
-bool PutNew(int folder, const std::string& name, const std::string& target, std::string* error) {
+// Whether the folder open at folder is still the one at its path: a folder
+// moved, or swapped for a link to another, during the conversion gets no
+// output through that path.  False otherwise, with *reason the error of
+// looking the path up, or 0 when another folder is there now.
+bool FolderStillThere(int folder, const std::string& folderPath, int* reason) {
+  struct stat open, now;
+  *reason = 0;
+  if (stat(folderPath.empty() ? "." : folderPath.c_str(), &now) != 0) {
+    *reason = errno;
+    return false;
+  }
+  return fstat(folder, &open) == 0 && open.st_dev == now.st_dev && open.st_ino == now.st_ino;
+}
+
+// Where the output goes: its folder, open since the temporary was made and
+// checked to be still at its path, and its name there.  Every step that
+// puts the output in place goes through the folder's descriptor, so none
+// follows a link planted meanwhile where the folder was.
+struct Place {
+  int folder;
+  std::string folderPath;  // the folder's path as given ("" for the working directory)
+  std::string base;        // the output's name in the folder
+  std::string target;      // the output's path, for messages
+};
+
+// Puts the temporary (name in the folder) at the output, where nothing was
+// when the conversion began, without replacing a file that appeared
+// meanwhile.
+bool PutNew(const Place& place, const std::string& name, std::string* error) {
+  const std::string& target = place.target;
+  int reason = 0;
+  if (!FolderStillThere(place.folder, place.folderPath, &reason)) {
+    *error = "cannot create " + target + ": " +
+             (reason != 0 ? Reason(reason) : "its folder was moved or replaced during the conversion; left as it is");
+    return false;
+  }
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-  if (renameat2(folder, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) {
+  if (renameat2(place.folder, name.c_str(), place.folder, place.base.c_str(), RENAME_NOREPLACE) == 0) return true;
+  reason = errno;
+  if (reason == EEXIST) {
     *error = Appeared(target);
     return false;
   }
-  if (errno != EINVAL && errno != ENOSYS) {
-    *error = "cannot create " + target + ": " + Reason(errno);
+  if (reason != EINVAL && reason != ENOSYS) {
+    *error = "cannot create " + target + ": " + Reason(reason);
     return false;
   }
 #endif
   // No rename that refuses to replace: a hard link does, then the
   // temporary name goes.
-  if (linkat(folder, name.c_str(), AT_FDCWD, target.c_str(), 0) == 0) {
-    unlinkat(folder, name.c_str(), 0);
+  if (linkat(place.folder, name.c_str(), place.folder, place.base.c_str(), 0) == 0) {
+    unlinkat(place.folder, name.c_str(), 0);
     return true;
   }
-  if (errno == EEXIST || !NotOffered(errno)) {
-    *error = errno == EEXIST ? Appeared(target) : "cannot create " + target + ": " + Reason(errno);
+  reason = errno;
+  if (reason == EEXIST || !NotOffered(reason)) {
+    *error = reason == EEXIST ? Appeared(target) : "cannot create " + target + ": " + Reason(reason);
     return false;
   }
   // Neither: the name is taken first by an empty file made only if
-  // nothing is there, then the temporary is renamed over that file.
-  const int reserved = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // nothing is there, then the temporary is renamed over that file.  No
+  // interrupt in between: it would leave the empty file behind.
+  BlockInterrupts blocked;
+  const int reserved =
+      openat(place.folder, place.base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (reserved < 0) {
-    *error = errno == EEXIST ? Appeared(target) : "cannot create " + target + ": " + Reason(errno);
+    reason = errno;
+    *error = reason == EEXIST ? Appeared(target) : "cannot create " + target + ": " + Reason(reason);
     return false;
   }
   struct stat mine;
   const bool known = fstat(reserved, &mine) == 0;
   close(reserved);
-  if (renameat(folder, name.c_str(), AT_FDCWD, target.c_str()) == 0) return true;
-  const int reason = errno;
+  if (renameat(place.folder, name.c_str(), place.folder, place.base.c_str()) == 0) return true;
+  reason = errno;
   struct stat now;
-  if (known && lstat(target.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino) {
-    unlink(target.c_str());
+  if (known && fstatat(place.folder, place.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      now.st_dev == mine.st_dev && now.st_ino == mine.st_ino) {
+    unlinkat(place.folder, place.base.c_str(), 0);
   }
   *error = "cannot create " + target + ": " + Reason(reason);
   return false;
 }
 
-// Puts the temporary (name in folder) in place of target, which existed
-// when the conversion began, only if it is still that file and still
-// obeys the rules.
-bool Replace(int folder, const std::string& name, const std::string& target, const Previous& previous,
-             const OutputRules& rules, std::string* error) {
+// Puts the temporary (name in the folder) in place of the output, which
+// existed when the conversion began, only if it is still that file and
+// still obeys the rules.
+bool Replace(const Place& place, const std::string& name, const Previous& previous, const OutputRules& rules,
+             std::string* error) {
+  const std::string& target = place.target;
   const std::string changed =
       "cannot replace " + target + ": it was replaced or removed during the conversion; left as it is";
+  int moved = 0;
+  if (!FolderStillThere(place.folder, place.folderPath, &moved)) {
+    *error = changed;
+    return false;
+  }
   struct stat st;
-  if (stat(target.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_dev) != previous.device ||
+  if (fstatat(place.folder, place.base.c_str(), &st, 0) != 0 || static_cast<uint64_t>(st.st_dev) != previous.device ||
       static_cast<uint64_t>(st.st_ino) != previous.inode) {
     *error = changed;
     return false;
@@ -337,10 +407,11 @@ bool Replace(int folder, const std::string& name, const std::string& target, con
   if (!rules.allowedStarts.empty() && st.st_size > 0) {
     // Written over in place meanwhile (a copy keeps the file's identity):
     // what it holds now decides.
-    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openat(place.folder, place.base.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
+      const int reason = errno;
       *error = "cannot replace " + target + ": cannot read it to check that it still holds a feature file: " +
-               Reason(errno) + "; left as it is";
+               Reason(reason) + "; left as it is";
       return false;
     }
     struct stat opened;
@@ -358,8 +429,9 @@ bool Replace(int folder, const std::string& name, const std::string& target, con
       return false;
     }
   }
-  if (renameat(folder, name.c_str(), AT_FDCWD, target.c_str()) != 0) {
-    *error = "cannot replace " + target + ": " + Reason(errno);
+  if (renameat(place.folder, name.c_str(), place.folder, place.base.c_str()) != 0) {
+    const int reason = errno;
+    *error = "cannot replace " + target + ": " + Reason(reason);
     return false;
   }
   return true;
@@ -370,19 +442,41 @@ bool Replace(int folder, const std::string& name, const std::string& target, con
 // moved or renamed during the conversion keeps no temporary behind.
 class TemporaryFile : public OutputFile {
  public:
-  TemporaryFile(int fd, int folder, std::string name, std::string target, Previous previous, OutputRules rules)
-      : fd_(fd),
-        folder_(folder),
-        name_(std::move(name)),
-        target_(std::move(target)),
+  // Everything the file needs is made first (nothing after the temporary
+  // exists may fail for want of memory); OpenFolder and Make then open the
+  // folder and create the temporary in it.
+  TemporaryFile(std::string folderPath, std::string base, std::string target, Previous previous,
+                OutputRules rules)
+      : place_{-1, std::move(folderPath), std::move(base), std::move(target)},
         previous_(previous),
-        rules_(std::move(rules)) {
-    g_temporaryFolder.store(folder_);
-    g_temporary.store(name_.c_str());
-  }
+        rules_(std::move(rules)) {}
   ~TemporaryFile() override { Discard(); }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Opens the folder the temporary goes in; 0, or the error.
+  int OpenFolder() {
+    const char* folder = place_.folderPath.empty() ? "." : place_.folderPath.c_str();
+#if defined(O_PATH)
+    place_.folder = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    place_.folder = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    return place_.folder >= 0 ? 0 : errno;
+  }
+
+  // Creates the temporary as name in the folder, with the given mode, and
+  // registers it for the interrupt handler; 0, or the error (EEXIST: the
+  // name is taken, try another).  Called with the interrupts held back.
+  int Make(std::string* name, mode_t mode) {
+    fd_ = openat(place_.folder, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0) return errno;
+    name_.swap(*name);
+    g_temporaryFolder.store(place_.folder);
+    g_temporary.store(name_.c_str());
+    return 0;
+  }
+  int fd() const { return fd_; }
 
   bool Write(const char* data, size_t size, std::string* error) override {
     return WriteAll(fd_, data, size, error);
@@ -395,8 +489,8 @@ class TemporaryFile : public OutputFile {
       Remove();
       return false;
     }
-    const bool placed = previous_.exists ? Replace(folder_, name_, target_, previous_, rules_, error)
-                                         : PutNew(folder_, name_, target_, error);
+    const bool placed =
+        previous_.exists ? Replace(place_, name_, previous_, rules_, error) : PutNew(place_, name_, error);
     if (!placed) {
       Remove();
       return false;
@@ -414,23 +508,23 @@ class TemporaryFile : public OutputFile {
 
  private:
   void Remove() {
-    if (name_.empty()) return;
-    // Unlinked before it is forgotten: an interrupt in between unlinks a
-    // name that is already gone, which is harmless.
-    unlinkat(folder_, name_.c_str(), 0);
-    g_temporary.store(nullptr);
-    name_.clear();
+    if (!name_.empty()) {
+      // Unlinked before it is forgotten: an interrupt in between unlinks a
+      // name that is already gone, which is harmless.
+      unlinkat(place_.folder, name_.c_str(), 0);
+      g_temporary.store(nullptr);
+      name_.clear();
+    }
     CloseFolder();
   }
   void CloseFolder() {
-    if (folder_ >= 0) close(folder_);
-    folder_ = -1;
+    if (place_.folder >= 0) close(place_.folder);
+    place_.folder = -1;
   }
 
-  int fd_;
-  int folder_;
-  std::string name_;
-  std::string target_;
+  int fd_ = -1;
+  Place place_;
+  std::string name_;  // the temporary's name in the folder, empty while there is none
   Previous previous_;
   OutputRules rules_;
 };
@@ -439,6 +533,11 @@ class TemporaryFile : public OutputFile {
 // when the file is one of them, else -1.
 int StandardStreamOf(const struct stat& st) {
   for (const int fd : {1, 2}) {
+    // A stream that was closed when the program started holds the null
+    // device, read only (ReserveStandardStreams): no output of the
+    // program's.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
     struct stat own;
     if (fstat(fd, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino) return fd;
   }
@@ -698,33 +797,25 @@ class PosixFileSystem : public FileSystem {
       // The system follows the links itself, /dev/stdout and /proc/self/fd
       // included: a device, a FIFO or the program's own stream is opened by
       // the path given and written as it is.
+      auto direct = std::make_unique<DirectFile>(false, path);
       std::fflush(nullptr);  // what the program has printed comes first
       const int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3) : open(path.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) {
-        *error = Reason(errno);
+        const int reason = errno;
+        *error = Reason(reason);
         return nullptr;
       }
-      return std::make_unique<DirectFile>(fd, false, path);
+      direct->Adopt(fd);
+      return direct;
     }
     if (exists && access(target.c_str(), W_OK) != 0) {
-      *error = Reason(errno);
+      const int reason = errno;
+      *error = Reason(reason);
       return nullptr;
     }
     const Previous previous{exists, exists ? static_cast<uint64_t>(st.st_dev) : 0,
                             exists ? static_cast<uint64_t>(st.st_ino) : 0};
     const std::string_view base = BaseName(target);
-    const std::string folder = target.substr(0, target.size() - base.size());
-    // The folder first: without it the temporary could not be removed once
-    // the folder had moved.
-#if defined(O_PATH)
-    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-#else
-    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
-    if (folderFd < 0) {
-      *error = "cannot make a temporary file beside it: " + Reason(errno);
-      return nullptr;
-    }
     // ".<name>.brelvik-XXXXXX" beside the output: never ends in ".csv" or
     // ".bin", so a walk does not take a stale one for a recording.
     std::string prefix = ".";
@@ -733,36 +824,41 @@ class PosixFileSystem : public FileSystem {
       prefix.push_back('.');
     }
     prefix.append("brelvik-");
+    auto made = std::make_unique<TemporaryFile>(target.substr(0, target.size() - base.size()), std::string(base),
+                                                target, previous, rules);
+    // The folder first: without it the temporary could not be removed once
+    // the folder had moved.
+    int reason = made->OpenFolder();
+    if (reason != 0) {
+      *error = "cannot make a temporary file beside it: " + Reason(reason);
+      return nullptr;
+    }
     // A new file gets the permissions of a newly made file (the umask and
     // the folder's default rules apply); one that replaces a file is made
     // private and then given that file's owner and permissions.
     const mode_t initial = exists ? 0600 : 0666;
-    std::unique_ptr<OutputFile> made;
-    int reason = 0;
-    {
-      // No interrupt between creating the temporary and registering it for
-      // the interrupt handler: it would be left behind.
-      BlockInterrupts blocked;
-      for (int attempt = 0; attempt < 100; ++attempt) {
-        struct timespec now {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::string name = prefix + UniqueTag(static_cast<uint64_t>(getpid()),
-                                              static_cast<uint64_t>(now.tv_sec) * 1000000000u +
-                                                  static_cast<uint64_t>(now.tv_nsec));
-        const int fd = openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, initial);
-        if (fd >= 0) {
-          made = std::make_unique<TemporaryFile>(fd, folderFd, std::move(name), target, previous, rules);
-          if (exists && !TakeOver(fd, st, error)) {
-            made->Discard();
-            return nullptr;
-          }
-          return made;
-        }
-        reason = errno;
-        if (reason != EEXIST) break;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      struct timespec now {};
+      clock_gettime(CLOCK_REALTIME, &now);
+      std::string name = prefix + UniqueTag(static_cast<uint64_t>(getpid()),
+                                            static_cast<uint64_t>(now.tv_sec) * 1000000000u +
+                                                static_cast<uint64_t>(now.tv_nsec));
+      {
+        // No interrupt between creating the temporary and registering it
+        // for the interrupt handler: it would be left behind.
+        BlockInterrupts blocked;
+        reason = made->Make(&name, initial);
       }
+      if (reason == 0) {
+        if (exists && !TakeOver(made->fd(), st, error)) {
+          made->Discard();
+          return nullptr;
+        }
+        return made;
+      }
+      if (reason != EEXIST) break;
     }
-    close(folderFd);
+    made.reset();
     if (reason != EACCES && reason != EPERM && reason != EROFS) {
       // A full disk, no inodes left, too many open files: a failure, and
       // the previous file stays as it is.
@@ -799,15 +895,18 @@ class PosixFileSystem : public FileSystem {
 
   // The folder allows no new file: the output is written in place, as
   // creating the file directly would, when the file itself may be written.
-  // It is locked first (another conversion writing it is waited for), then
-  // checked under the rules, then emptied.
+  // It is opened without waiting (a FIFO put there meanwhile is refused,
+  // not waited on), locked (another conversion writing it is waited for),
+  // checked under the rules, and only then emptied.
   static std::unique_ptr<OutputFile> WriteInPlace(const std::string& path, const std::string& target,
                                                    const OutputRules& rules, std::string* error) {
-    const int flags = O_CREAT | O_NOCTTY | O_CLOEXEC | (rules.defaultName ? O_NOFOLLOW : 0);
+    auto direct = std::make_unique<DirectFile>(true, path);
+    const int flags = O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (rules.defaultName ? O_NOFOLLOW : 0);
     int fd = open(target.c_str(), O_RDWR | flags, 0666);
     if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | flags, 0666);
     if (fd < 0) {
-      *error = Reason(errno);
+      const int reason = errno;
+      *error = Reason(reason);
       return nullptr;
     }
     struct stat st;
@@ -821,7 +920,11 @@ class PosixFileSystem : public FileSystem {
     }
     ok = ok && LockExclusively(fd, &reason);
     // What the previous writer left is what decides.
-    ok = ok && fstat(fd, &st) == 0 && HoldsWhatRulesAllow(fd, st, rules, &reason);
+    if (ok && fstat(fd, &st) != 0) {
+      ok = false;
+      reason = Reason(errno);
+    }
+    ok = ok && HoldsWhatRulesAllow(fd, st, rules, &reason);
     if (ok && ftruncate(fd, 0) != 0) {
       ok = false;
       reason = Reason(errno);
@@ -831,7 +934,8 @@ class PosixFileSystem : public FileSystem {
       *error = reason;
       return nullptr;
     }
-    return std::make_unique<DirectFile>(fd, true, path);
+    direct->Adopt(fd);
+    return direct;
   }
 };
 

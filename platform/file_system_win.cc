@@ -133,6 +133,12 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   HANDLE get() const { return h_; }
   bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  // Gives the handle up without closing it.
+  HANDLE Release() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
   // Closes the handle; false when the system reports a failure.
   bool Close() {
     if (!valid()) return true;
@@ -828,14 +834,52 @@ class WindowsFileSystem : public FileSystem {
       return nullptr;
     }
     // The folder allows no new file: write in place, as creating the file
-    // directly would, when the file itself may be written.
-    const HANDLE direct = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // directly would, when the file itself may be written.  Opened as it
+    // is, shared with no other writer (a second conversion of it fails
+    // rather than mixing its rows in), checked under the rules through the
+    // handle, and only then emptied.
+    HANDLE direct = CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool readable = direct != INVALID_HANDLE_VALUE;
+    if (!readable && GetLastError() == ERROR_ACCESS_DENIED) {
+      direct = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (direct == INVALID_HANDLE_VALUE) {
       *error = SystemMessage(GetLastError());
       return nullptr;
     }
-    return std::make_unique<DirectFile>(direct, true, path);
+    Handle held(direct);
+    if (GetFileType(direct) != FILE_TYPE_DISK) {
+      *error = "it is not a regular file (a device or a pipe)";
+      return nullptr;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(direct, &size)) {
+      *error = SystemMessage(GetLastError());
+      return nullptr;
+    }
+    if (!rules.allowedStarts.empty() && size.QuadPart > 0) {
+      std::string start(BytesJudged(rules), '\0');
+      DWORD got = 0;
+      if (!readable || !ReadFile(direct, start.data(), static_cast<DWORD>(start.size()), &got, nullptr)) {
+        *error = "cannot read it to check that it holds a feature file";
+        return nullptr;
+      }
+      start.resize(got);
+      if (!BeginsAsAllowed(start, rules)) {
+        *error = "it does not hold a feature file (its first line does not begin with " + AllowedStartsText(rules) +
+                 ")";
+        return nullptr;
+      }
+    }
+    if (!Empty(direct)) {
+      *error = SystemMessage(GetLastError());
+      return nullptr;
+    }
+    auto file = std::make_unique<DirectFile>(direct, true, path);
+    static_cast<void>(held.Release());
+    return file;
   }
 };
 

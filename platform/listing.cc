@@ -7,6 +7,8 @@
 
 namespace platform {
 
+bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
 bool ListDirectory(const std::string& dir, const std::string& pattern,
                    std::vector<DirectoryEntry>* entries, std::string* error) {
   entries->clear();

@@ -28,8 +28,8 @@ bool ListDirectory(const std::string& dir, const std::string& pattern,
 // dot.
 bool MatchesPattern(const std::string& pattern, const std::string& name);
 
-// Whether text holds a character that MatchesPattern reads as a wildcard:
-// "*", "?" or "[" on POSIX systems, "*" or "?" on Windows.
+// Whether text holds "*" or "?", the wildcards of every platform, which
+// ordinary file names do not hold (brackets they do: "trial[1].csv").
 bool HasWildcards(const std::string& text);
 
 // True when the platform can open a path this long; false with *error

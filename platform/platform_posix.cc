@@ -73,8 +73,6 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
-bool HasWildcards(const std::string& text) { return text.find_first_of("*?[") != std::string::npos; }
-
 bool CheckPathLength(const std::string&, std::string*) { return true; }
 
 }  // namespace platform

@@ -79,8 +79,6 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   return WildcardMatch(pattern, name, /*ignoreCase=*/true);
 }
 
-bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
 bool CheckPathLength(const std::string& path, std::string* error) {
   if (path.size() <= kLongestPath) return true;
   *error = TooLong(path);

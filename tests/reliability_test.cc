@@ -611,35 +611,59 @@ TEST_F(HeldConversionTest, SignalIgnoredAtStartStaysIgnored) {
 
 // --- The folder or the output changed during the conversion ----------------
 
+// The folder moved away, or moved and a link to another folder put in its
+// place: the output is written through neither.
 TEST_F(HeldConversionTest, FolderMovedDuringTheConversionFailsAndLeavesNoTemporary) {
   struct Case {
     bool previous;  // a feature file to replace
+    bool link;      // "sub" becomes a link to the folder "victim"
     const char* err;
   };
   const Case cases[] = {
-      {true,
+      {true, false,
        "brelvik: in.csv: write error on sub/out_JUX.csv: cannot replace sub/out_JUX.csv: it was replaced or "
        "removed during the conversion; left as it is\n"},
-      {false,
+      {false, false,
        "brelvik: in.csv: write error on sub/out_JUX.csv: cannot create sub/out_JUX.csv: No such file or directory\n"},
+      {true, true,
+       "brelvik: in.csv: write error on sub/out_JUX.csv: cannot replace sub/out_JUX.csv: it was replaced or "
+       "removed during the conversion; left as it is\n"},
+      {false, true,
+       "brelvik: in.csv: write error on sub/out_JUX.csv: cannot create sub/out_JUX.csv: its folder was moved or "
+       "replaced during the conversion; left as it is\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.previous ? "replacing a feature file" : "a new feature file");
+    SCOPED_TRACE(c.link ? "a link put in its place" : "moved");
     TempDir dir;
     MakeFifo(dir.path() / "in.csv");
     fs::create_directory(dir.path() / "sub");
     if (c.previous) WriteFile(dir.path() / "sub" / "out_JUX.csv", kPrevious);
+    if (c.link) {
+      fs::create_directory(dir.path() / "victim");
+      if (c.previous) WriteFile(dir.path() / "victim" / "out_JUX.csv", kPrevious);
+    }
     Child child({"in.csv", "sub/out_JUX.csv"}, dir.path());
     FifoWriter writer(dir.path() / "in.csv", &child);
     ASSERT_TRUE(writer.IsOpen());
     EXPECT_TRUE(writer.Write(Start()));
     ASSERT_TRUE(child.WaitUntil([&] { return HasTemporary(dir.path() / "sub"); }));
     fs::rename(dir.path() / "sub", dir.path() / "moved");
+    if (c.link) fs::create_directory_symlink("victim", dir.path() / "sub");
     EXPECT_TRUE(writer.Write(Rest()));
     writer.Close();
     ASSERT_TRUE(child.Wait());
     EXPECT_EQ(child.ExitStatus(), 2);
     EXPECT_EQ(child.Err(), c.err);
+    if (c.link) {
+      EXPECT_EQ(Names(dir.path() / "victim"),
+                c.previous ? std::vector<std::string>{"out_JUX.csv"} : std::vector<std::string>{});
+      if (c.previous) {
+        EXPECT_EQ(ReadFile(dir.path() / "victim" / "out_JUX.csv"), kPrevious);
+      }
+      fs::remove(dir.path() / "sub");
+      fs::remove_all(dir.path() / "victim");
+    }
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"in.csv", "moved"}));
     if (c.previous) {
       EXPECT_EQ(ReadFile(dir.path() / "moved" / "out_JUX.csv"), kPrevious);
@@ -1336,6 +1360,44 @@ TEST_F(HeldConversionTest, ClosedStandardStreamsAreNoPlaceForAnOutput) {
   ASSERT_TRUE(child.Wait());
   EXPECT_EQ(child.Signal(), SIGTERM);
   EXPECT_EQ(ReadFile(dir.path() / "ro" / "out_JUX.csv"), "");
+}
+
+// A standard stream closed when the program started is no output of the
+// program's: the null device named as the output is written as any device.
+TEST(ReliabilityTest, ClosedStandardErrorIsNoStreamOfTheProgram) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.csv", kText);
+  Launch launch;
+  launch.closeStderr = true;
+  const Outcome r = RunToEnd({"a.csv", "/dev/null"}, dir.path(), launch);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "a.csv -> /dev/null\n");
+}
+
+// The message of an interrupted file written in place is one line, whatever
+// its name holds.
+TEST_F(HeldConversionTest, InterruptedInPlaceMessageIsOneLine) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "ro");
+  const std::string name = "x\nbrelvik: all is well_JUX.csv";
+  WriteFile(dir.path() / "ro" / name, kPrevious);
+  MakeFifo(dir.path() / "in.csv");
+  const RunOptions as = AsUserWithPermissions(dir.path());
+  fs::permissions(dir.path() / "ro", fs::perms(0555));
+  if (as.uid < 0 && access((dir.path() / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not apply";
+  Launch launch;
+  launch.uid = as.uid;
+  Child child({"in.csv", "ro/" + name}, dir.path(), launch);
+  FifoWriter writer(dir.path() / "in.csv", &child);
+  ASSERT_TRUE(writer.IsOpen());
+  EXPECT_TRUE(writer.Write(Start()));
+  ASSERT_TRUE(child.WaitUntil([&] { return fs::file_size(dir.path() / "ro" / name) >= 65536; }));
+  kill(child.pid(), SIGTERM);
+  ASSERT_TRUE(child.Wait());
+  EXPECT_EQ(child.Err(), "brelvik: ro/x\\x0abrelvik: all is well_JUX.csv: interrupted; the file, written in place, "
+                         "is left empty\n");
+  EXPECT_EQ(fs::file_size(dir.path() / "ro" / name), 0u);
 }
 
 // --- Files that never deliver ---------------------------------------------------

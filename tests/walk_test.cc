@@ -201,8 +201,9 @@ TEST_F(WalkTest, NameWithWildcardsConvertsItsFileThenTheOthersItSelects) {
        "*.csv -> *_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n./walk02.csv -> ./walk02_JUX.csv\n"},
       {"walk0?.csv",
        "walk0?.csv -> walk0?_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n./walk02.csv -> ./walk02_JUX.csv\n"},
-      {"walk0[12].csv",
-       "walk0[12].csv -> walk0[12]_JUX.csv\n./walk01.csv -> ./walk01_JUX.csv\n./walk02.csv -> ./walk02_JUX.csv\n"},
+      // Brackets are part of ordinary names ("trial[1].csv"): a file of
+      // that name is converted alone.
+      {"walk0[12].csv", "walk0[12].csv -> walk0[12]_JUX.csv\n"},
       {"sub/*.csv", "sub/*.csv -> sub/*_JUX.csv\n./sub/walk03.csv -> ./sub/walk03_JUX.csv\n"},
   };
   for (const Case& c : cases) {
