@@ -67,18 +67,20 @@ void Generate(const fs::path& path, const std::vector<std::string>& options) {
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
-// A feature file, its columns found by their header names.
+// A feature file of either feature set, its columns found by their header
+// names, its values as numbers (the profiles write hundredths and degrees
+// with two decimals).
 struct Features {
   std::map<std::string, size_t> column;
-  std::vector<std::vector<int>> rows;
+  std::vector<std::vector<double>> rows;
 
-  int at(size_t row, const std::string& name) const {
+  double at(size_t row, const std::string& name) const {
     const auto it = column.find(name);
     EXPECT_NE(it, column.end()) << "no column " << name;
     return it == column.end() ? 0 : rows[row][it->second];
   }
-  std::vector<int> Column(const std::string& name) const {
-    std::vector<int> values;
+  std::vector<double> Column(const std::string& name) const {
+    std::vector<double> values;
     for (size_t i = 0; i < rows.size(); ++i) values.push_back(at(i, name));
     return values;
   }
@@ -100,7 +102,12 @@ Features ReadFeatures(const fs::path& path) {
   std::stringstream header(lines[0]);
   std::string name;
   for (size_t i = 0; std::getline(header, name, ','); ++i) f.column[Trimmed(name)] = i;
-  for (size_t i = 1; i < lines.size(); ++i) f.rows.push_back(testutil::Fields(lines[i]));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<double> row;
+    std::stringstream fields(lines[i]);
+    for (std::string field; std::getline(fields, field, ',');) row.push_back(std::stod(field));
+    f.rows.push_back(row);
+  }
   return f;
 }
 
@@ -138,10 +145,10 @@ constexpr ProfileCase kProfiles[] = {
 std::vector<double> UnwrappedYaw(const Features& f) {
   std::vector<double> yaw;
   double total = 0.0;
-  int previous = 0;
+  double previous = 0.0;
   for (size_t i = 0; i < f.rows.size(); ++i) {
-    const int now = f.at(i, "yaw");
-    int step = i == 0 ? now : now - previous;
+    const double now = f.at(i, "yaw");
+    double step = i == 0 ? now : now - previous;
     while (step > 180) step -= 360;
     while (step <= -180) step += 360;
     total += step;
@@ -153,7 +160,7 @@ std::vector<double> UnwrappedYaw(const Features& f) {
 
 // The amplitude of the component at `hz` of a column, over whole periods
 // from `from` on (its mean removed).
-double Amplitude(const std::vector<int>& values, size_t from, int rowsPerSecond, double hz) {
+double Amplitude(const std::vector<double>& values, size_t from, int rowsPerSecond, double hz) {
   const size_t period = static_cast<size_t>(rowsPerSecond / hz + 0.5);
   const size_t n = (values.size() - from) / period * period;
   double mean = 0.0;
@@ -227,7 +234,9 @@ TEST(PhysicsRecordings, LayoutsAreThoseOfTheProfiles) {
 
 // Standing still and level: the magnitude of the acceleration is 1 g (100
 // hundredths), and once the estimator has settled (after 3 s) the angles are
-// those of a level sensor as the README gives them: roll 0, pitch -90, yaw 0.
+// those of a level sensor as the README gives them for the research feature
+// set the profiles use: roll 0, pitch 0, yaw 0.  No row is a free fall, the
+// first included: the filters start settled.
 TEST(PhysicsProfiles, StillSensorReadsOneGAndLevel) {
   for (const ProfileCase& c : kProfiles) {
     SCOPED_TRACE(c.profile);
@@ -239,21 +248,20 @@ TEST(PhysicsProfiles, StillSensorReadsOneGAndLevel) {
     EXPECT_EQ(conv.run.err, "");
     const Features& f = conv.features;
     ASSERT_EQ(f.rows.size(), static_cast<size_t>(10 * c.rowsPerSecond));
-    // Each value carries up to +-4 counts of noise (1.6 % of 1 g in padded9)
-    // and raw_acc is truncated, so single rows lie within 100 +-3 and the
-    // mean within 100 +-1.
+    // Each value carries up to +-4 counts of noise (1.6 % of 1 g in padded9),
+    // so single rows lie within 100 +-3 and the mean within 100 +-1.
     double sum = 0.0;
     for (size_t i = 0; i < f.rows.size(); ++i) {
-      const int raw = f.at(i, "raw_acc");
+      ASSERT_EQ(f.at(i, "fall_counter"), 0) << "row " << i + 1;
+      const double raw = f.at(i, "raw_acc");
       EXPECT_NEAR(raw, 100, 3) << "row " << i + 1;
       sum += raw;
     }
     EXPECT_NEAR(sum / static_cast<double>(f.rows.size()), 100.0, 1.0);
     for (size_t i = 3 * static_cast<size_t>(c.rowsPerSecond); i < f.rows.size(); ++i) {
-      ASSERT_EQ(f.at(i, "roll"), 0) << "row " << i + 1;
-      ASSERT_EQ(f.at(i, "pitch"), -90) << "row " << i + 1;
-      ASSERT_EQ(f.at(i, "yaw"), 0) << "row " << i + 1;
-      ASSERT_EQ(f.at(i, "fall_counter"), 0) << "row " << i + 1;
+      ASSERT_NEAR(f.at(i, "roll"), 0, 1) << "row " << i + 1;
+      ASSERT_NEAR(f.at(i, "pitch"), 0, 1) << "row " << i + 1;
+      ASSERT_NEAR(f.at(i, "yaw"), 0, 1) << "row " << i + 1;
     }
   }
 }
@@ -282,7 +290,7 @@ TEST(PhysicsProfiles, HalfTurnChangesYawBy180) {
     EXPECT_NEAR(yaw[static_cast<size_t>(c.rowsPerSecond) * 3] - yaw[before], -90.0, 5.0);
     for (size_t i = static_cast<size_t>(c.rowsPerSecond); i < f.rows.size(); ++i) {
       ASSERT_NEAR(f.at(i, "roll"), 0, 1) << "row " << i + 1;
-      ASSERT_NEAR(f.at(i, "pitch"), -90, 1) << "row " << i + 1;
+      ASSERT_NEAR(f.at(i, "pitch"), 0, 1) << "row " << i + 1;
     }
   }
 }
@@ -336,9 +344,9 @@ TEST(PhysicsProfiles, ImpactOfTwelveG) {
     SCOPED_TRACE(c.what);
     const Conversion conv = Convert(dir.path(), c.cnf, "impact.txt");
     ASSERT_EQ(conv.run.status, 0) << conv.run.err;
-    const std::vector<int> raw = conv.features.Column("raw_acc");
+    const std::vector<double> raw = conv.features.Column("raw_acc");
     ASSERT_EQ(raw.size(), 1000u);
-    const int peak = *std::max_element(raw.begin(), raw.end());
+    const double peak = *std::max_element(raw.begin(), raw.end());
     if (c.fullRange) {
       EXPECT_NEAR(peak, 1200, 2);
       EXPECT_EQ(conv.run.err, "");

@@ -113,7 +113,7 @@ TEST_F(ReadingTest, OneStandardGravityReadsAs8192CountsUnderFeatureSet2) {
     int z, x;
     size_t first;  // the column of accX: FEATURESET 2 has time_s after seqno
   };
-  for (const Case& c : {Case{"", -8191, 8191, 1}, Case{"FEATURESET 2\n", -8192, 8192, 2}}) {
+  for (const Case& c : {Case{"FEATURESET 1\n", -8191, 8191, 1}, Case{"FEATURESET 2\n", -8192, 8192, 2}}) {
     Configure(profile + c.set);
     RunResult r = Run({"still.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
