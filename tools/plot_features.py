@@ -251,11 +251,11 @@ def draw_panel(axes, kind, table, times, threshold, legend):
 def draw_figure(pyplot, table, arguments):
     if table.has("time_s"):
         times = table.column("time_s")
-        end = times[-1] + (times[-1] - times[-2] if len(times) > 1 else 1.0 / arguments.rate)
+        last = times[-1] + (times[-1] - times[-2] if len(times) > 1 else 1.0 / arguments.rate)
         time_label = "time (s)"
     else:
         times = [index / arguments.rate for index in range(table.row_count())]
-        end = table.row_count() / arguments.rate
+        last = table.row_count() / arguments.rate
         time_label = "time (s) at %g rows per second" % arguments.rate
     panels = panel_plan(table)
     column_count = 1 if arguments.zoom is None else 2
@@ -267,7 +267,7 @@ def draw_figure(pyplot, table, arguments):
         whole = grid[row][0]
         draw_panel(whole, kind, table, times, arguments.threshold, legend=True)
         whole.set_ylabel(label)
-        whole.set_xlim(0.0, end)
+        whole.set_xlim(0.0, last)
         if column_count == 2:
             start, end = arguments.zoom
             whole.axvspan(start, end, color="tab:olive", alpha=0.12, linewidth=0)

@@ -229,6 +229,21 @@ class DrawingTest(HelperCase):
         with open(path, "rb") as stream:
             return stream.read()
 
+    def test_zoom_keeps_the_whole_recording_beside_it(self):
+        # The left column spans the whole recording (40 rows at 50 rows per
+        # second: 0.8 s), whatever span the zoom shows.
+        table = plot_features.read_feature_file(self.write("f.csv", feature_text(FULL_HEADER)))
+        arguments = plot_features.parse_arguments(["f.csv", "-o", "out.png", "--zoom", "0.1", "0.3"])
+        pyplot = plot_features.import_matplotlib()
+        figure = plot_features.draw_figure(pyplot, table, arguments)
+        try:
+            # Row by row: whole recording, then the zoom.
+            for whole, zoomed in zip(figure.axes[0::2], figure.axes[1::2]):
+                self.assertEqual(whole.get_xlim(), (0.0, 0.8))
+                self.assertEqual(zoomed.get_xlim(), (0.1, 0.3))
+        finally:
+            pyplot.close(figure)
+
     def test_writes_a_png(self):
         cases = [
             ("full header", FULL_HEADER, []),
