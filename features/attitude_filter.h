@@ -10,10 +10,10 @@
 // low-passed there, where motion does not smear it, so that accelerations
 // that are not gravity average out; the inclination is corrected toward
 // the low-passed acceleration, never the heading.  The offset is learned
-// only at rest (features/rest_detector.h).  An acceleration far from 1 g
-// weighs less, as in Madgwick's and Mahony's filters' usual practice.  The
-// filter starts from the inclination of the first sample, and low-passes
-// with a short time constant while it settles and at rest.
+// only at rest (features/rest_detector.h).  An acceleration far from 1 g is
+// not gravity alone: the turn toward the low-passed acceleration slows down
+// while it lasts.  The filter starts from the inclination of the first
+// sample, and uses a short time constant while it settles and at rest.
 //
 // Every time constant is in seconds, so the behaviour does not depend on
 // the rate of the rows.  Only +, -, *, / and sqrt are used.

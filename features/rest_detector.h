@@ -3,8 +3,9 @@
 // to their own low-passed values (and the low-passed rate within the bounds
 // of a plausible gyroscope offset) for a while.  At rest the low-passed rate
 // is the gyroscope's offset.  The idea is Laidig and Seel's (VQF, Information
-// Fusion 91, 2023): learn the offset only when the sensor is known to be
-// still, never from motion that merely looks slow.
+// Fusion 91, 2023): learn the offset only when the sensor is still.  A
+// steady turn slower than the offset limit about the vertical cannot be told
+// from an offset, and is taken for one.
 #ifndef BRELVIK_FEATURES_REST_DETECTOR_H_
 #define BRELVIK_FEATURES_REST_DETECTOR_H_
 
