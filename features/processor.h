@@ -23,7 +23,7 @@
 struct SampleProcessor {
   ConversionOptions options;  // copy taken when the file is opened
   LowPassBank lowPass;
-  AttitudeEstimator attitude;  // orientation from the filtered rate and acceleration
+  AttitudeEstimator attitude;  // the first feature set's orientation, from the filtered rate and acceleration
   // 64 bits: a recording of more than 2^31 samples (124 days at 200 Hz)
   // goes on counting.
   int64_t rowCount;           // rows written so far
