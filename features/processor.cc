@@ -37,6 +37,7 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   processor->allGroups = stages::AllGroups(*options);
   processor->wideValues = options->fullRange != 0;
   processor->research = options->featureSet == 2;
+  InitAttitudeFilter(&processor->attitudeFilter, AttitudeFilterSettings{});
   processor->rowsPerSecond = options->samplingFrequency;
 
   auto file = std::make_unique<FeatureFile>();
@@ -87,15 +88,18 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
   const int64_t lpfAcc = row.magnitudes.lpfAcc;
   const int64_t lpfOmega = row.magnitudes.lpfOmega;
 
-  // The orientation: the same estimator step as the first feature set's.
-  const Vec3 gyro{static_cast<double>(p.filtered[3]), static_cast<double>(p.filtered[4]),
-                  static_cast<double>(p.filtered[5])};
-  const Vec3 acc{static_cast<double>(p.filtered[0]), static_cast<double>(p.filtered[1]),
-                 static_cast<double>(p.filtered[2])};
-  AdvanceAttitude(&p.attitude, gyro, acc, p.attitudeStep);
-  const Quaternion& q = *p.attitude.orientation;
+  // The orientation: the attitude filter on the rate and acceleration as
+  // read (scaled as the magnitudes are, not low-passed).
+  const unitq::Vec gyro{static_cast<double>(static_cast<float>(row.sample.gyroX) / 65.536f),
+                        static_cast<double>(static_cast<float>(row.sample.gyroY) / 65.536f),
+                        static_cast<double>(static_cast<float>(row.sample.gyroZ) / 65.536f)};
+  const unitq::Vec acc{static_cast<double>(static_cast<float>(row.sample.accX) / 8192.0f),
+                       static_cast<double>(static_cast<float>(row.sample.accY) / 8192.0f),
+                       static_cast<double>(static_cast<float>(row.sample.accZ) / 8192.0f)};
+  StepAttitudeFilter(&p.attitudeFilter, gyro, acc, p.attitudeStep);
+  const unitq::Quat q = AttitudeOf(p.attitudeFilter);
   FineAngles& angles = row.angles;
-  angles = FineAnglesOf(q.s, q.v[0], q.v[1], q.v[2]);
+  angles = FineAnglesOf(q.w, q.x, q.y, q.z);
   if (o.rollPitchCompensation != 0) LevelFineAngles(&angles, p.rowCount, row.magnitudes.rawAcc, &p.levelling);
 
   // Differences of the values as written: on the first row, from itself.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/options.h"
+#include "features/attitude_filter.h"
 #include "features/feature_file.h"
 #include "features/low_pass.h"
 #include "features/orientation.h"
@@ -22,7 +23,7 @@
 struct SampleProcessor {
   ConversionOptions options;  // copy taken when the file is opened
   LowPassBank lowPass;
-  AttitudeEstimator attitude;  // orientation from the filtered rate and acceleration
+  AttitudeEstimator attitude;  // the first feature set's orientation, from the filtered rate and acceleration
   // 64 bits: a recording of more than 2^31 samples (124 days at 200 Hz)
   // goes on counting.
   int64_t rowCount;           // rows written so far
@@ -42,6 +43,7 @@ struct SampleProcessor {
 
   // The research feature set (FEATURESET 2).
   bool research;          // rows are written in the research feature set's form
+  AttitudeFilter attitudeFilter;  // orientation from the rate and acceleration as read
   int64_t rowsPerSecond;  // the rate of the rows, for their time
   // The decimals of the time of the k-th row of each second, worked out
   // once for the file when there are at most kTimeTableRows rows a second,

@@ -10,7 +10,7 @@
 // The default "fall" scenario is a person standing, walking, falling and
 // lying on their side; "walk" is walking alone and "random" draws
 // wide-ranging values, including the 16-bit limits, for cross-checking
-// readers.  The scenarios "still", "impact", "turn" and "sine" are short,
+// readers.  The scenarios "still", "impact", "turn", "sine" and "shake" are short,
 // clean motions whose effect on the features is known in advance, and
 // "fall15" is a 15-second fall with a hard impact.  Those, and every scenario
 // at another rate or in another layout, are described in seconds: the
@@ -93,6 +93,9 @@ constexpr const char kUsage[] =
     "                               5), A = --sine-g (default 1 g): the magnitude of\n"
     "                               the acceleration is then 1 + A sin(2 pi F t), a\n"
     "                               pure tone, as long as A is at most 1\n"
+    "                       shake   standing level: still 2 s, then shaken back and\n"
+    "                               forth along the forward axis, 2 g at 3 Hz,\n"
+    "                               without turning, for 20 s, then still 2 s\n"
     "                       random  uniform values with frequent 16-bit extremes\n"
     "                               (int, real and dataset only; no timing)\n"
     "                       (default: fall)\n"
@@ -165,7 +168,7 @@ constexpr const char kUsage[] =
     "error.\n";
 
 enum class Form { kInteger, kReal, kDataSet, kPadded9, kLogger };
-enum class Scenario { kFall, kWalk, kRandom, kStill, kImpact, kTurn, kSine, kFall15 };
+enum class Scenario { kFall, kWalk, kRandom, kStill, kImpact, kTurn, kSine, kFall15, kShake };
 enum class Lead { kDefault, kSeqno, kTime };
 
 struct Arguments {
@@ -352,8 +355,10 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
         args->scenario = Scenario::kSine;
       } else if (value == "fall15") {
         args->scenario = Scenario::kFall15;
+      } else if (value == "shake") {
+        args->scenario = Scenario::kShake;
       } else {
-        *error = "--scenario must be fall, fall15, walk, still, impact, turn, sine or random, got '" +
+        *error = "--scenario must be fall, fall15, walk, still, impact, turn, sine, shake or random, got '" +
                  std::string(value) + "'";
         return -1;
       }
@@ -932,6 +937,8 @@ std::uint64_t ScenarioMilliseconds(const Arguments& args) {
       return 5000;
     case Scenario::kTurn:
       return 2000 + args.turnMs + 4000;
+    case Scenario::kShake:
+      return 24000;
     case Scenario::kRandom:
       break;
   }
@@ -967,6 +974,9 @@ Motion TimedMotion(const Arguments& args, std::uint64_t n) {
       level.acc[2] = 1.0 + amplitude * Tone(n, rate, args.sineMilliHz, 0);
       return level;
     }
+    case Scenario::kShake:
+      if (n >= FirstSampleAt(2000, rate) && n < FirstSampleAt(22000, rate)) level.acc[0] = 2.0 * Tone(n, rate, 3000, 0);
+      return level;
   }
   return level;
 }
