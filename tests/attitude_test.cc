@@ -21,6 +21,7 @@ namespace {
 
 using testutil::Lines;
 using testutil::ReadFile;
+using testutil::Generate;
 using testutil::RunProgram;
 using testutil::RunResult;
 using testutil::TempDir;
@@ -28,15 +29,6 @@ using testutil::WriteFile;
 namespace fs = std::filesystem;
 
 constexpr double kPi = 3.14159265358979323846;
-
-void Generate(const fs::path& path, const std::vector<std::string>& options) {
-  std::vector<std::string> args = options;
-  args.push_back("-o");
-  args.push_back(path.string());
-  TempDir cwd;
-  RunResult r = RunProgram(BRELVIK_MAKE_RECORDING, args, cwd.path());
-  ASSERT_EQ(r.status, 0) << r.err;
-}
 
 // The roll, pitch and yaw_diff columns of a feature file, in degrees.
 struct Angles {

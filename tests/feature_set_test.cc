@@ -34,6 +34,7 @@ namespace {
 
 using testutil::Lines;
 using testutil::ReadFile;
+using testutil::Generate;
 using testutil::RunProgram;
 using testutil::RunResult;
 using testutil::TempDir;
@@ -49,16 +50,6 @@ const char kDefaultHeader[] =
 int FeatureSetUnderTest() {
   const char* set = std::getenv("BRELVIK_TEST_FEATURESET");
   return set != nullptr && std::string(set) == "1" ? 1 : 2;
-}
-
-// Writes a recording with make_recording.
-void Generate(const fs::path& path, const std::vector<std::string>& options) {
-  std::vector<std::string> args = options;
-  args.push_back("-o");
-  args.push_back(path.string());
-  TempDir cwd;
-  RunResult r = RunProgram(BRELVIK_MAKE_RECORDING, args, cwd.path());
-  ASSERT_EQ(r.status, 0) << r.err;
 }
 
 // A feature file: its header's names (blanks around them taken off) and its

@@ -27,6 +27,7 @@ namespace {
 
 using testutil::Lines;
 using testutil::ReadFile;
+using testutil::Generate;
 using testutil::RunProgram;
 using testutil::RunResult;
 using testutil::TempDir;
@@ -55,16 +56,6 @@ std::string Edited(const std::string& cnf, const std::vector<std::string>& drop,
     if (keep) out += line + "\n";
   }
   return out + extra;
-}
-
-// Writes a recording with make_recording.
-void Generate(const fs::path& path, const std::vector<std::string>& options) {
-  std::vector<std::string> args = options;
-  args.push_back("-o");
-  args.push_back(path.string());
-  TempDir cwd;
-  RunResult r = RunProgram(BRELVIK_MAKE_RECORDING, args, cwd.path());
-  ASSERT_EQ(r.status, 0) << r.err;
 }
 
 // A feature file of either feature set, its columns found by their header

@@ -90,6 +90,19 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   return result;
 }
 
+#if defined(BRELVIK_MAKE_RECORDING)
+// Writes a recording at path with the project's generator, given its
+// options (make_recording --help).
+inline void Generate(const std::filesystem::path& path, const std::vector<std::string>& options) {
+  std::vector<std::string> args = options;
+  args.push_back("-o");
+  args.push_back(path.string());
+  TempDir cwd;
+  const RunResult r = RunProgram(BRELVIK_MAKE_RECORDING, args, cwd.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+#endif
+
 }  // namespace testutil
 
 #endif  // BRELVIK_TESTS_RUN_PROGRAM_H_
