@@ -205,13 +205,24 @@ bool ReadTrial(const std::string& path, Trial* t) {
   return true;
 }
 
-// Synthetic motion: 20 s still, tilted, then 60 s of turning about changing
-// axes while shaken, then 10 s still; the truth is the integral of the
-// rate in fine steps.
-Trial Synthetic() {
+// Synthetic motion of known truth: 20 s still and tilted, 60 s of motion,
+// 10 s still; the truth is the integral of the rate in fine steps.  The
+// motion: a constant rate (deg/s) about brelvik's axes, or (wandering) a
+// turn about changing axes; shakeG, a shaking along x at 2 Hz; offset, a
+// gyroscope offset (deg/s) throughout.
+struct Motion {
+  const char* name;
+  int rate;
+  Vec turn;
+  bool wandering;
+  double shakeG;
+  Vec offset;
+};
+
+Trial Synthetic(const Motion& m) {
   Trial t;
-  t.name = "synthetic";
-  t.rate = 286;
+  t.name = m.name;
+  t.rate = m.rate;
   const int sub = 20;
   const double dt = 1.0 / t.rate;
   Quat q = unitq::FromTurn(Vec{0.3, -0.2, 0.0});  // brelvik frame to reference (z down)
@@ -220,7 +231,8 @@ Trial Synthetic() {
     const bool moving = time >= 20 && time < 80;
     Vec w{0, 0, 0};
     if (moving) {
-      w = Vec{80 * std::sin(0.7 * time), 60 * std::sin(1.1 * time + 1), 90 * std::sin(0.5 * time + 2)};
+      w = m.wandering ? Vec{80 * std::sin(0.7 * time), 60 * std::sin(1.1 * time + 1), 90 * std::sin(0.5 * time + 2)}
+                      : m.turn;
     }
     for (int k = 0; k < sub; ++k) {
       const double h = dt / sub * kPi / 180.0;
@@ -228,14 +240,34 @@ Trial Synthetic() {
     }
     Row r;
     r.up = UpOf(q);
-    const double shake = moving ? 0.5 * std::sin(2 * kPi * 2.0 * time) : 0.0;
+    const double shake = moving ? m.shakeG * std::sin(2 * kPi * 2.0 * time) : 0.0;
     r.acc = Vec{r.up.x + shake, r.up.y, r.up.z};
-    r.gyro = Vec{w.x + 0.4, w.y - 0.3, w.z + 0.2};
+    r.gyro = Vec{w.x + m.offset.x, w.y + m.offset.y, w.z + m.offset.z};
     r.hasUp = true;
     r.moving = moving;
     t.rows.push_back(r);
   }
   return t;
+}
+
+// The synthetic cases: constant turns about each axis at two rates of turn
+// and two row rates, turning with shaking, and a still sensor with a
+// gyroscope offset (its "moving" phase is still too).
+std::vector<Trial> SyntheticTrials() {
+  const Vec none{0, 0, 0};
+  const Motion motions[] = {
+      {"turn about x, 30 deg/s, 50 rows/s", 50, {30, 0, 0}, false, 0.0, none},
+      {"turn about y, 30 deg/s, 50 rows/s", 50, {0, 30, 0}, false, 0.0, none},
+      {"turn about z, 30 deg/s, 50 rows/s", 50, {0, 0, 30}, false, 0.0, none},
+      {"turn about x, 180 deg/s, 286 rows/s", 286, {180, 0, 0}, false, 0.0, none},
+      {"turn about y, 180 deg/s, 286 rows/s", 286, {0, 180, 0}, false, 0.0, none},
+      {"turn about z, 180 deg/s, 286 rows/s", 286, {0, 0, 180}, false, 0.0, none},
+      {"turning about changing axes, 0.5 g shaking", 286, none, true, 0.5, none},
+      {"still, gyroscope offset 2 deg/s", 100, none, false, 0.0, {2, -2, 2}},
+  };
+  std::vector<Trial> trials;
+  for (const Motion& m : motions) trials.push_back(Synthetic(m));
+  return trials;
 }
 
 template <typename E>
@@ -258,21 +290,21 @@ void Errors(const Trial& t, double* moving, double* rest) {
 }
 
 int Accuracy(const std::vector<Trial>& trials) {
-  std::printf("%-40s %8s %8s %8s   %8s %8s %8s\n", "trial (inclination RMSE, deg)", "first", "research",
+  std::printf("%-44s %8s %8s %8s   %8s %8s %8s\n", "trial (inclination RMSE, deg)", "first", "research",
               "madgwick", "first", "research", "madgwick");
-  std::printf("%-40s %26s   %26s\n", "", "--------- moving ---------", "---------- rest ----------");
+  std::printf("%-44s %26s   %26s\n", "", "--------- moving ---------", "---------- rest ----------");
   double sum[6] = {};
   for (const Trial& t : trials) {
     double v[6];
     Errors<First>(t, &v[0], &v[3]);
     Errors<Research>(t, &v[1], &v[4]);
     Errors<Madgwick>(t, &v[2], &v[5]);
-    std::printf("%-40s %8.2f %8.2f %8.2f   %8.2f %8.2f %8.2f\n", t.name.c_str(), v[0], v[1], v[2], v[3], v[4],
+    std::printf("%-44s %8.2f %8.2f %8.2f   %8.2f %8.2f %8.2f\n", t.name.c_str(), v[0], v[1], v[2], v[3], v[4],
                 v[5]);
     for (int i = 0; i < 6; ++i) sum[i] += v[i];
   }
   const double n = static_cast<double>(trials.size());
-  std::printf("%-40s %8.2f %8.2f %8.2f   %8.2f %8.2f %8.2f\n", "mean", sum[0] / n, sum[1] / n, sum[2] / n,
+  std::printf("%-44s %8.2f %8.2f %8.2f   %8.2f %8.2f %8.2f\n", "mean", sum[0] / n, sum[1] / n, sum[2] / n,
               sum[3] / n, sum[4] / n, sum[5] / n);
   return 0;
 }
@@ -368,7 +400,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--count") == 0) return Count(argv[2], std::atol(argv[3]));
   std::vector<Trial> trials;
   if (argc >= 2 && std::strcmp(argv[1], "--synthetic") == 0) {
-    trials.push_back(Synthetic());
+    trials = SyntheticTrials();
   } else {
     for (int i = 1; i < argc; ++i) {
       Trial t;
