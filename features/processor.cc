@@ -84,18 +84,17 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
   stages::ResearchRow row;
   row.sample = sample;
   if (p.remapAxes) RemapAxes(o.axes, p.wideValues, &row.sample);
-  row.magnitudes = stages::SettledFilterAndMeasure(&p.lowPass, row.sample, p.filtered, first);
+  float scaled[6];
+  row.magnitudes = stages::SettledFilterAndMeasure(&p.lowPass, row.sample, scaled, p.filtered, first);
   const int64_t lpfAcc = row.magnitudes.lpfAcc;
   const int64_t lpfOmega = row.magnitudes.lpfOmega;
 
   // The orientation: the attitude filter on the rate and acceleration as
   // read (scaled as the magnitudes are, not low-passed).
-  const unitq::Vec gyro{static_cast<double>(static_cast<float>(row.sample.gyroX) / 65.536f),
-                        static_cast<double>(static_cast<float>(row.sample.gyroY) / 65.536f),
-                        static_cast<double>(static_cast<float>(row.sample.gyroZ) / 65.536f)};
-  const unitq::Vec acc{static_cast<double>(static_cast<float>(row.sample.accX) / 8192.0f),
-                       static_cast<double>(static_cast<float>(row.sample.accY) / 8192.0f),
-                       static_cast<double>(static_cast<float>(row.sample.accZ) / 8192.0f)};
+  const unitq::Vec gyro{static_cast<double>(scaled[3]), static_cast<double>(scaled[4]),
+                        static_cast<double>(scaled[5])};
+  const unitq::Vec acc{static_cast<double>(scaled[0]), static_cast<double>(scaled[1]),
+                       static_cast<double>(scaled[2])};
   StepAttitudeFilter(&p.attitudeFilter, gyro, acc, p.attitudeStep);
   const unitq::Quat q = AttitudeOf(p.attitudeFilter);
   FineAngles& angles = row.angles;

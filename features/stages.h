@@ -93,12 +93,17 @@ inline int64_t Hundredths(float dps) { return RoundNonNegative(static_cast<doubl
 // FilterAndMeasure for the research feature set: the same scaling and
 // magnitudes, the filters stepped in their settled form; first puts every
 // filter into the steady state of this sample before the step, so that the
-// first row's filtered values are the sample's own.
-inline FineMagnitudes SettledFilterAndMeasure(LowPassBank* bank, const SensorSample& sample, float filtered[6],
-                                              bool first) {
-  const float scaled[6] = {static_cast<float>(sample.accX) / 8192.0f,  static_cast<float>(sample.accY) / 8192.0f,
-                           static_cast<float>(sample.accZ) / 8192.0f,  static_cast<float>(sample.gyroX) / 65.536f,
-                           static_cast<float>(sample.gyroY) / 65.536f, static_cast<float>(sample.gyroZ) / 65.536f};
+// first row's filtered values are the sample's own.  scaled receives the
+// sample in g and degrees per second (acceleration x-z, angular rate x-z),
+// for the attitude filter, which reads the values as they are.
+inline FineMagnitudes SettledFilterAndMeasure(LowPassBank* bank, const SensorSample& sample, float scaled[6],
+                                              float filtered[6], bool first) {
+  scaled[0] = static_cast<float>(sample.accX) / 8192.0f;
+  scaled[1] = static_cast<float>(sample.accY) / 8192.0f;
+  scaled[2] = static_cast<float>(sample.accZ) / 8192.0f;
+  scaled[3] = static_cast<float>(sample.gyroX) / 65.536f;
+  scaled[4] = static_cast<float>(sample.gyroY) / 65.536f;
+  scaled[5] = static_cast<float>(sample.gyroZ) / 65.536f;
   if (first) {
     for (int c = 0; c < 6; ++c) SettleLowPass(bank, c, scaled[c]);
   }
