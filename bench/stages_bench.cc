@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "features/low_pass.h"
 #include "features/orientation.h"
 #include "features/processor.h"

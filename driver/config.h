@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "driver/options.h"
+#include "features/options.h"
 
 // Applies the file beside the executable, then "brelvik.cnf".  Returns 0,
 // or -1 when a file that exists could not be read (each such failure was

@@ -20,7 +20,7 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "platform/platform.h"
 #include "tests/fault_file_system.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/options.h"
+#include "features/options.h"
 
 // Converts inputName into outputName, or into the default name beside it
 // when outputName is null.  Names ending in ".csv" are text recordings,

@@ -16,7 +16,7 @@
 #include "driver/config.h"
 #include "driver/convert.h"
 #include "driver/diagnostics.h"
-#include "driver/options.h"
+#include "features/options.h"
 #include "driver/walk.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/options.h"
+#include "features/options.h"
 
 // A file by its device and inode, whatever path names it.
 struct FileIdentity {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "features/attitude_filter.h"
 #include "features/feature_file.h"
 #include "features/low_pass.h"

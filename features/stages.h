@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "features/low_pass.h"
 #include "features/orientation.h"
 #include "features/row_format.h"

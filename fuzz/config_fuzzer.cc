@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "driver/config.h"
-#include "driver/options.h"
+#include "features/options.h"
 #include "fuzz/captured_output.h"
 #include "fuzz/check.h"
 #include "fuzz/config_reference.h"

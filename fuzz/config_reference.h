@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
+#include "features/options.h"
 
 namespace reference {
 

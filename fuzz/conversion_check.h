@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "fuzz/captured_output.h"
 #include "recordings/sensor_sample.h"
 

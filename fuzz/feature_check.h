@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "recordings/sensor_sample.h"
 
 namespace reference {

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
+#include "features/options.h"
 
 namespace fuzz {
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "fuzz/check.h"
 #include "fuzz/fuzz_options.h"
 #include "fuzz/reference.h"

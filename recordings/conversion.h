@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "features/processor.h"
 #include "recordings/name_kind.h"
 

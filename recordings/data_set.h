@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "platform/file_system.h"
 
 class SampleSource;

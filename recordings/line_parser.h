@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "recordings/number_fields.h"
 #include "recordings/sensor_sample.h"
 

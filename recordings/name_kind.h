@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "driver/options.h"
+#include "features/options.h"
 
 enum class NameKind {
   kTextRecording,  // ends in ".csv", or in ".txt" under TXTRECORDINGS

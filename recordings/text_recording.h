@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/options.h"
+#include "features/options.h"
 #include "platform/file_system.h"
 #include "recordings/sensor_sample.h"
 

@@ -1,5 +1,5 @@
 // Defaults of the conversion settings.
-#include "driver/options.h"
+#include "features/options.h"
 
 int InitOptions(ConversionOptions* options) {
   options->fileType = 1;

@@ -1,8 +1,8 @@
 // The run's conversion settings: one record, owned by main for the whole
 // run, filled with defaults, then changed by the configuration files and
 // handed by address to every conversion.
-#ifndef BRELVIK_DRIVER_OPTIONS_H_
-#define BRELVIK_DRIVER_OPTIONS_H_
+#ifndef BRELVIK_FEATURES_OPTIONS_H_
+#define BRELVIK_FEATURES_OPTIONS_H_
 
 #include <cstdint>
 
@@ -58,4 +58,4 @@ int InitOptions(ConversionOptions* options);
 // frequency, or 1.0 / 50 (0.02) when that is 0 or less.
 double AttitudeStep(const ConversionOptions& options);
 
-#endif  // BRELVIK_DRIVER_OPTIONS_H_
+#endif  // BRELVIK_FEATURES_OPTIONS_H_
