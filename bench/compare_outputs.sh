@@ -42,7 +42,7 @@ printf 'FILETYPE 2\n' >decimals/brelvik.cnf
 "$gen" --scenario random --form dataset --samples 100000 --seed 9 -o dataset/random.bin
 "$gen" --scenario fall15 --form padded9 --samples 100000 --seed 11 -o padded/fall.txt
 "$gen" --scenario impact --form padded9 --samples 100000 --peak-g 15 --seed 3 -o padded/impact.txt
-cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" padded/
+cp "$src/examples/profiles/sisfall/brelvik.cnf" padded/
 cp int/fall.csv levelled/
 printf 'ROLLPITCHCOMPENSATION 1\nFULLRANGE 1\n' >levelled/brelvik.cnf
 cp int/random.csv groups1/

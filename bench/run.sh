@@ -131,7 +131,7 @@ recording() {
       ending=txt
       folder=$work/padded9
       mkdir -p "$folder"
-      cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$folder/brelvik.cnf" ;;
+      cp "$src/examples/profiles/sisfall/brelvik.cnf" "$folder/brelvik.cnf" ;;
     fs2)
       folder=$work/fs2
       mkdir -p "$folder"

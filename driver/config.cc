@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "driver/diagnostics.h"
+#include "driver/layout_keys.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "recordings/number_fields.h"
@@ -126,6 +127,8 @@ constexpr ConfigKey kKeys[] = {
     {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn,
      nullptr},
     {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings,
+     nullptr},
+    {"DATRECORDINGS", "DatRecordings", &ConversionOptions::datRecordings,
      nullptr},
 };
 
@@ -248,6 +251,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
     std::printf("  +FeatureSet : %d\n", static_cast<int>(set));
     return;
   }
+  if (ApplyLayoutKey(path, line_number, upper_key, key, value, options)) return;
   const ConfigKey* setting = nullptr;
   for (const ConfigKey& candidate : kKeys) {
     if (upper_key == candidate.key) {

@@ -73,6 +73,28 @@ void ExpectSameOptions(const ConversionOptions& want,
   BRELVIK_EXPECT_FIELD(skipLeadingBlanks);
   BRELVIK_EXPECT_FIELD(noLeadingColumn);
   BRELVIK_EXPECT_FIELD(txtRecordings);
+  BRELVIK_EXPECT_FIELD(datRecordings);
+  BRELVIK_EXPECT_FIELD(separator);
+  BRELVIK_EXPECT_FIELD(timeColumn);
+  BRELVIK_EXPECT_FIELD(timeUnit);
+  BRELVIK_EXPECT_FIELD(timeUnitName);
+  BRELVIK_EXPECT_FIELD(gapLimit);
+  BRELVIK_EXPECT_FIELD(gyroFileFrom);
+  BRELVIK_EXPECT_FIELD(gyroFileTo);
+  EXPECT_EQ(want.accRows.size(), got.accRows.size());
+  EXPECT_EQ(want.gyroRows.size(), got.gyroRows.size());
+  for (size_t i = 0; i < want.accRows.size() && i < got.accRows.size(); ++i) {
+    EXPECT_EQ(want.accRows[i].column, got.accRows[i].column);
+    EXPECT_EQ(want.accRows[i].value, got.accRows[i].value);
+  }
+  for (size_t i = 0; i < want.gyroRows.size() && i < got.gyroRows.size(); ++i) {
+    EXPECT_EQ(want.gyroRows[i].column, got.gyroRows[i].column);
+    EXPECT_EQ(want.gyroRows[i].value, got.gyroRows[i].value);
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(want.accColumns[i], got.accColumns[i]) << "accColumns[" << i << "]";
+    EXPECT_EQ(want.gyroColumns[i], got.gyroColumns[i]) << "gyroColumns[" << i << "]";
+  }
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(want.axes.source[i], got.axes.source[i]) << "axes.source[" << i << "]";
     EXPECT_EQ(want.axes.sign[i], got.axes.sign[i]) << "axes.sign[" << i << "]";
@@ -525,6 +547,83 @@ TEST_F(ConfigFileTest, Axes) {
                                     "mirror image); line ignored"}),
                 outcome.err)
           << c.value;
+    }
+    ExpectSameOptions(want, outcome.options);
+  }
+}
+
+// The keys of tables of other layouts: each value logged in its canonical
+// form, or warned about with what the key takes, leaving the setting as it
+// was.
+TEST_F(ConfigFileTest, LayoutKeys) {
+  struct Case {
+    const char* line;
+    const char* log;   // null: refused
+    const char* takes;  // what the warning says the key takes
+    void (*apply)(ConversionOptions*);
+  };
+  const Case cases[] = {
+      {"SEPARATOR ;", "Separator : ;", nullptr, [](ConversionOptions* o) { o->separator = ';'; }},
+      {"separator Tab", "Separator : tab", nullptr, [](ConversionOptions* o) { o->separator = '\t'; }},
+      {"SEPARATOR blanks", "Separator : blanks", nullptr, [](ConversionOptions* o) { o->separator = ' '; }},
+      {"SEPARATOR |", "Separator : |", nullptr, [](ConversionOptions* o) { o->separator = '|'; }},
+      {"SEPARATOR ,", "Separator : ,", nullptr, [](ConversionOptions*) {}},
+      {"SEPARATOR :", nullptr, "a separator (\",\", \";\", \"|\", tab or blanks)", nullptr},
+      {"ACCCOLUMNS 3,4,5", "AccColumns : 3,4,5", nullptr,
+       [](ConversionOptions* o) { o->accColumns[0] = 3, o->accColumns[1] = 4, o->accColumns[2] = 5; }},
+      {"GYROCOLUMNS 9,8,7", "GyroColumns : 9,8,7", nullptr,
+       [](ConversionOptions* o) { o->gyroColumns[0] = 9, o->gyroColumns[1] = 8, o->gyroColumns[2] = 7; }},
+      {"ACCCOLUMNS 3,4", nullptr, "three different column numbers (1 and up) for x, y and z, such as 3,4,5", nullptr},
+      {"ACCCOLUMNS 3,3,5", nullptr, "three different column numbers (1 and up) for x, y and z, such as 3,4,5", nullptr},
+      {"ACCCOLUMNS 0,1,2", nullptr, "three different column numbers (1 and up) for x, y and z, such as 3,4,5", nullptr},
+      {"GYROCOLUMNS 3,4,x", nullptr, "three different column numbers (1 and up) for x, y and z, such as 3,4,5", nullptr},
+      {"TIMECOLUMN 1", "TimeColumn : 1", nullptr, [](ConversionOptions* o) { o->timeColumn = 1; }},
+      {"TIMECOLUMN 0", "TimeColumn : 0", nullptr, [](ConversionOptions*) {}},
+      {"TIMECOLUMN -1", nullptr, "a column number (1 and up, or 0 for none)", nullptr},
+      {"TIMECOLUMN 1.5", nullptr, "a column number (1 and up, or 0 for none)", nullptr},
+      {"TIMEUNIT ms", "TimeUnit : ms", nullptr,
+       [](ConversionOptions* o) { o->timeUnit = 1e-3, o->timeUnitName = "ms"; }},
+      {"TIMEUNIT NS", "TimeUnit : ns", nullptr,
+       [](ConversionOptions* o) { o->timeUnit = 1e-9, o->timeUnitName = "ns"; }},
+      {"TIMEUNIT us", "TimeUnit : us", nullptr,
+       [](ConversionOptions* o) { o->timeUnit = 1e-6, o->timeUnitName = "us"; }},
+      {"TIMEUNIT min", nullptr, "a unit of time (s, ms, us or ns)", nullptr},
+      {"GAPLIMIT 0.25", "GapLimit : 0.25", nullptr, [](ConversionOptions* o) { o->gapLimit = 0.25; }},
+      {"GAPLIMIT -1", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
+      {"GAPLIMIT 1s", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
+      {"GYROFILE _acc_=_gyro_", "GyroFile : _acc_=_gyro_", nullptr,
+       [](ConversionOptions* o) { o->gyroFileFrom = "_acc_", o->gyroFileTo = "_gyro_"; }},
+      {"GYROFILE accelerometer/=gyroscope/", "GyroFile : accelerometer/=gyroscope/", nullptr,
+       [](ConversionOptions* o) { o->gyroFileFrom = "accelerometer/", o->gyroFileTo = "gyroscope/"; }},
+      {"GYROFILE _acc_", nullptr,
+       "a part of the recording's path and what replaces it for the angular rate's file, such as _acc_=_gyro_", nullptr},
+      {"GYROFILE =_gyro_", nullptr,
+       "a part of the recording's path and what replaces it for the angular rate's file, such as _acc_=_gyro_", nullptr},
+      {"GYROFILE _a_=_a_", nullptr,
+       "a part of the recording's path and what replaces it for the angular rate's file, such as _acc_=_gyro_", nullptr},
+      {"ACCROWS 6=0,7=2", "AccRows : 6=0,7=2", nullptr,
+       [](ConversionOptions* o) { o->accRows = {{6, "0"}, {7, "2"}}; }},
+      {"GYROROWS 1=gyro", "GyroRows : 1=gyro", nullptr, [](ConversionOptions* o) { o->gyroRows = {{1, "gyro"}}; }},
+      {"ACCROWS 6=0,6=1", nullptr, "a list of columns and the values they hold, such as 6=0,7=2", nullptr},
+      {"ACCROWS 6=", nullptr, "a list of columns and the values they hold, such as 6=0,7=2", nullptr},
+      {"ACCROWS 6", nullptr, "a list of columns and the values they hold, such as 6=0,7=2", nullptr},
+      {"DATRECORDINGS 1", "DatRecordings : 1", nullptr, [](ConversionOptions* o) { o->datRecordings = 1; }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(std::string(c.line) + "\r\n");
+    const Outcome outcome = Load(path);
+    ConversionOptions want = Defaults();
+    if (c.apply) c.apply(&want);
+    EXPECT_EQ(Log(path, c.log ? "  +" + std::string(c.log) + "\n" : ""), outcome.out) << c.line;
+    if (c.log) {
+      EXPECT_EQ("", outcome.err) << c.line;
+    } else {
+      const std::string line = c.line;
+      const size_t space = line.find(' ');
+      EXPECT_EQ(Warnings(path, {"1: value \"" + line.substr(space + 1) + "\" of key \"" + line.substr(0, space) +
+                                    "\" is not " + c.takes + "; line ignored"}),
+                outcome.err)
+          << c.line;
     }
     ExpectSameOptions(want, outcome.options);
   }

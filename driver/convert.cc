@@ -14,6 +14,11 @@ int ConvertFile(const std::string& inputName, const std::string* outputName,
     case NameKind::kFeatureFile:
       *error = "is a feature file (its name ends in \"_JUX.csv\"); feature files are never converted";
       return -1;
+    case NameKind::kPartnerFile: {
+      *error = "is the angular rate's file of a recording (GYROFILE " + options->gyroFileFrom + "=" +
+               options->gyroFileTo + "); convert the acceleration file, which reads it";
+      return -1;
+    }
     case NameKind::kOther:
       break;
   }

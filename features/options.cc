@@ -26,6 +26,20 @@ int InitOptions(ConversionOptions* options) {
   options->txtRecordings = 0;
   options->axes = AxisMap{{0, 1, 2}, {1, 1, 1}};
   options->featureSet = 1;
+  options->separator = ',';
+  for (int i = 0; i < 3; ++i) {
+    options->accColumns[i] = 0;
+    options->gyroColumns[i] = 0;
+  }
+  options->timeColumn = 0;
+  options->timeUnit = 1.0;
+  options->timeUnitName = "s";
+  options->gapLimit = 0.0;
+  options->gyroFileFrom.clear();
+  options->gyroFileTo.clear();
+  options->accRows.clear();
+  options->gyroRows.clear();
+  options->datRecordings = 0;
   return 0;
 }
 

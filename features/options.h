@@ -5,6 +5,8 @@
 #define BRELVIK_FEATURES_OPTIONS_H_
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // How the sensor is mounted: brelvik's axis i (x, y, z) is the sensor's axis
 // source[i] (0, 1, 2) times sign[i] (+1 or -1).  Always a proper rotation.
@@ -20,6 +22,13 @@ inline bool IsIdentity(const AxisMap& map) {
   }
   return true;
 }
+
+// Rows of a table selected by what some of their fields hold: every
+// column (1-based) must hold the text given, blanks around it aside.
+struct RowTag {
+  int32_t column;
+  std::string value;
+};
 
 struct ConversionOptions {
   int32_t fileType;               // 1 integer text, 2 real text, 4 as 1 plus data sets by name
@@ -49,6 +58,21 @@ struct ConversionOptions {
   int32_t txtRecordings;        // names ending in ".txt" are text recordings too
   AxisMap axes;                 // the sensor's mounting
   int32_t featureSet;           // 1: the feature file as it always was; 2: the research feature set
+
+  // Tables of other layouts (read by the table reader when any of these is
+  // set; see UsesTableLayout in recordings/table_layout.h).
+  char separator;               // ',' (as always), ';', '\t', '|', or ' ' for runs of blanks
+  int32_t accColumns[3];        // 1-based fields of the acceleration's x, y, z; 0: where SKIPDATACOUNT puts them
+  int32_t gyroColumns[3];       // of the angular rate's; 0: after the acceleration, or its columns in its own rows
+  int32_t timeColumn;           // 1-based field of each row's time; 0: rows come at a fixed rate
+  double timeUnit;              // seconds per unit of the time column
+  std::string timeUnitName;     // "s", "ms", "us" or "ns"
+  double gapLimit;              // seconds: a longer step between two times is a gap; 0: five row periods
+  std::string gyroFileFrom;     // GYROFILE: the angular rate's file is the recording's path
+  std::string gyroFileTo;       //   with the last gyroFileFrom replaced by gyroFileTo
+  std::vector<RowTag> accRows;  // ACCROWS: the rows of the acceleration
+  std::vector<RowTag> gyroRows; // GYROROWS: the rows of the angular rate
+  int32_t datRecordings;        // names ending in ".dat" are text recordings too
 };
 
 // Writes the default of every field; returns 0.

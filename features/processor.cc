@@ -75,6 +75,38 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
 
 namespace {
 
+// The row's time, rowCount / rowsPerSecond seconds: the whole seconds,
+// then the decimals of the rows into the second.
+void SetRowTime(const SampleProcessor& p, stages::ResearchRow* out) {
+  stages::ResearchRow& row = *out;
+  const int64_t rate = p.rowsPerSecond;
+  const int64_t seconds = p.rowCount / rate;
+  const int64_t within = p.rowCount % rate;
+  if (p.timeDecimals) {
+    row.seconds = static_cast<uint64_t>(seconds);
+    row.decimals = p.timeDecimals[static_cast<size_t>(within)];
+  } else {
+    const uint32_t micro = Millionths(within, rate);
+    // Only above 2,000,000 rows a second does the last row of a second
+    // round up to the next.
+    row.seconds = static_cast<uint64_t>(seconds) + (micro == 1000000 ? 1 : 0);
+    row.decimals = rowformat::FractionOf(micro == 1000000 ? 0 : micro);
+  }
+}
+
+// A time in seconds, rounded to the microsecond (halves away from zero).
+void SetSampleTime(double seconds, stages::ResearchRow* row) {
+  const bool negative = seconds < 0.0;
+  const double magnitude = negative ? -seconds : seconds;
+  double micro = magnitude * 1e6;
+  // Beyond 2^53 microseconds (285 years) every double is whole already.
+  uint64_t whole = micro < 9007199254740992.0 ? static_cast<uint64_t>(micro) : 9007199254740992u;
+  if (micro - static_cast<double>(whole) >= 0.5) ++whole;
+  row->negativeTime = negative && whole != 0;
+  row->seconds = whole / 1000000;
+  row->decimals = rowformat::FractionOf(static_cast<uint32_t>(whole % 1000000));
+}
+
 // One row of the research feature set.
 void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sample) {
   SampleProcessor& p = *processor;
@@ -128,20 +160,11 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
   }
   row.fallCounter = p.fallCounter;
 
-  // The row's time, rowCount / rowsPerSecond seconds: the whole seconds,
-  // then the decimals of the rows into the second.
-  const int64_t rate = p.rowsPerSecond;
-  const int64_t seconds = p.rowCount / rate;
-  const int64_t within = p.rowCount % rate;
-  if (p.timeDecimals) {
-    row.seconds = static_cast<uint64_t>(seconds);
-    row.decimals = p.timeDecimals[static_cast<size_t>(within)];
+  if (p.timedRows) {
+    // The sample's own time, to the nearest microsecond.
+    SetSampleTime(sample.time, &row);
   } else {
-    const uint32_t micro = Millionths(within, rate);
-    // Only above 2,000,000 rows a second does the last row of a second
-    // round up to the next.
-    row.seconds = static_cast<uint64_t>(seconds) + (micro == 1000000 ? 1 : 0);
-    row.decimals = rowformat::FractionOf(micro == 1000000 ? 0 : micro);
+    SetRowTime(p, &row);
   }
 
   char* out = p.output->Reserve(stages::kMaxResearchRowChars);

@@ -40,6 +40,7 @@ struct SampleProcessor {
   bool remapAxes;       // the mounting is not the identity
   bool allGroups;       // every optional group of columns is written
   bool wideValues;      // the values may use 32 bits (text at full range), not 16
+  bool timedRows;       // each sample carries its time (research rows write it as time_s)
 
   // The research feature set (FEATURESET 2).
   bool research;          // rows are written in the research feature set's form

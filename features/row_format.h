@@ -214,13 +214,15 @@ inline Fraction FractionOf(uint32_t micro) {
   return f;
 }
 
-// The longest text AppendSecondsField writes: a comma, 20 digits and the
-// eight bytes of the decimals.
-inline constexpr int kMaxSecondsFieldChars = 29;
+// The longest text AppendSecondsField writes: a comma, a sign, 20 digits
+// and the eight bytes of the decimals.
+inline constexpr int kMaxSecondsFieldChars = 30;
 
-// ",<whole><decimals>": "0", "0.02", "1.5", "0.033333".
-inline char* AppendSecondsField(char* out, uint64_t whole, const Fraction& decimals) {
+// ",<whole><decimals>": "0", "0.02", "1.5", "0.033333"; with a "-" before
+// the whole seconds when negative.
+inline char* AppendSecondsField(char* out, uint64_t whole, const Fraction& decimals, bool negative = false) {
   *out++ = ',';
+  if (negative) *out++ = '-';
   out = AppendDigits64(out, whole);
   std::memcpy(out, decimals.text, 8);
   return out + decimals.text[7];

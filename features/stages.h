@@ -195,6 +195,7 @@ struct ResearchRow {
   SensorSample sample;
   uint64_t seconds;             // the row's time: whole seconds
   rowformat::Fraction decimals;  // and their decimals
+  bool negativeTime = false;     // the time lies before 0
   FineMagnitudes magnitudes;
   int32_t fallCounter;
   FineAngles angles;
@@ -216,7 +217,7 @@ inline char* FormatResearchRow(char* out, const ResearchRow& row, const Conversi
   using rowformat::AppendHundredthsField;
   const SensorSample& s = row.sample;
   out = rowformat::AppendInt64(out, s.seqno);
-  out = rowformat::AppendSecondsField(out, row.seconds, row.decimals);
+  out = rowformat::AppendSecondsField(out, row.seconds, row.decimals, row.negativeTime);
   out = AppendField(out, s.accX);
   out = AppendField(out, s.accY);
   out = AppendField(out, s.accZ);

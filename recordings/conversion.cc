@@ -7,6 +7,8 @@
 #include "driver/diagnostics.h"
 #include "recordings/data_set.h"
 #include "recordings/output_name.h"
+#include "recordings/table_layout.h"
+#include "recordings/table_recording.h"
 #include "recordings/text_recording.h"
 
 std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string& inputName,
@@ -18,10 +20,12 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
       use == NameUse::kInWalk ? platform::OpenMode::kRegularOnly : platform::OpenMode::kAny;
   switch (kind) {
     case NameKind::kTextRecording:
+      if (UsesTableLayout(options)) return OpenTableRecording(inputName, options, error, mode);
       return OpenTextRecording(inputName, options, error, mode);
     case NameKind::kDataSet:
       return OpenDataSetRecording(inputName, options, error, mode);
     case NameKind::kFeatureFile:
+    case NameKind::kPartnerFile:
     case NameKind::kOther:
       break;
   }
@@ -38,6 +42,7 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
   SampleProcessor processor;
   if (OpenProcessor(&processor, options, output, error, &inputName, outputName == nullptr) != 0) return -1;
   processor.wideValues = source->wideValues();
+  processor.timedRows = source->timedSamples();
   bool pumped = false;
   try {
     pumped = source->Pump(&processor, error);

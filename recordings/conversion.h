@@ -26,6 +26,8 @@ class SampleSource {
   virtual void WarnAboutSkipped(const std::string& inputName) const = 0;
   // Whether its values may use 32 bits rather than 16.
   virtual bool wideValues() const { return false; }
+  // Whether each sample carries its own time (SensorSample::time).
+  virtual bool timedSamples() const { return false; }
 };
 
 // Opens inputName as a recording of the given kind (a text recording or a

@@ -38,7 +38,7 @@ cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/int/"
 printf 'FILETYPE 2\nSKIPDATACOUNT 1\nACCSCALINGFACTOR 8192\nGYROSCALINGFACTOR 65.536\nROLLPITCHCOMPENSATION 1\n' \
   >"$inputs/real/brelvik.cnf"
 "$gen" --scenario fall15 --form padded9 --samples 100000 --seed 11 -o "$inputs/padded/fall15.txt"
-cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$inputs/padded/"
+cp "$src/examples/profiles/sisfall/brelvik.cnf" "$inputs/padded/"
 cp "$src/examples/fall_sample.csv" "$inputs/int/random.csv" "$inputs/int/walk.csv" "$inputs/fs2/"
 printf 'SEQNOINDEX 1\nFEATURESET 2\nROLLPITCHCOMPENSATION 1\nSAMPLINGFREQUENCY 30\nATTITUDEFREQUENCY 30\n' \
   >"$inputs/fs2/brelvik.cnf"

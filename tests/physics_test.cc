@@ -127,8 +127,8 @@ struct ProfileCase {
 };
 
 constexpr ProfileCase kProfiles[] = {
-    {"padded9-200hz", "padded9", ".txt", 200},
-    {"padded9-50hz", "padded9", ".txt", 50},  // a 200 Hz recording, every 4th sample kept
+    {"sisfall", "padded9", ".txt", 200},
+    {"sisfall-50hz", "padded9", ".txt", 50},  // a 200 Hz recording, every 4th sample kept
     {"logger-100hz", "logger", ".csv", 100},
 };
 
@@ -311,7 +311,7 @@ Wraps WrapsOf(const std::string& recording) {
   return w;
 }
 
-// An impact peaking at 12 g, in profile padded9-200hz's layout. With the
+// An impact peaking at 12 g, in profile sisfall's layout. With the
 // profile as written (FULLRANGE 1) the raw_acc peak is 1200 +-2; without
 // FULLRANGE every value beyond 4 g wraps at 16 bits, the peak is nowhere near
 // 1200, and the warning names how many values were cut and the line of the
@@ -328,8 +328,8 @@ TEST(PhysicsProfiles, ImpactOfTwelveG) {
     bool fullRange;
   };
   const Case cases[] = {
-      {"as written", Profile("padded9-200hz"), true},
-      {"without FULLRANGE", Edited(Profile("padded9-200hz"), {"FULLRANGE"}), false},
+      {"as written", Profile("sisfall"), true},
+      {"without FULLRANGE", Edited(Profile("sisfall"), {"FULLRANGE"}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,11 +368,11 @@ TEST(PhysicsProfiles, FilterPassesAFiveHertzSineAtItsCutOff) {
     int rowsPerSecond;
     double gain;
   };
-  const std::string twoHundred = Profile("padded9-200hz");
+  const std::string twoHundred = Profile("sisfall");
   const std::vector<std::string> rates = {"SAMPLINGFREQUENCY", "ATTITUDEFREQUENCY", "RESAMPLECOUNT"};
   const Case cases[] = {
-      {"padded9-200hz", twoHundred, "200", 200, 0.69},
-      {"padded9-50hz", Profile("padded9-50hz"), "200", 50, 0.69},
+      {"sisfall", twoHundred, "200", 200, 0.69},
+      {"sisfall-50hz", Profile("sisfall-50hz"), "200", 50, 0.69},
       {"100 Hz, every 2nd sample, filter for 50", Edited(twoHundred, rates, "RESAMPLECOUNT 2\nSAMPLINGFREQUENCY 50\nATTITUDEFREQUENCY 50\n"),
        "100", 50, 0.69},
       {"100 Hz, every 2nd sample, filter for 100", Edited(twoHundred, rates, "RESAMPLECOUNT 2\nSAMPLINGFREQUENCY 100\nATTITUDEFREQUENCY 50\n"),
@@ -416,7 +416,7 @@ TEST(PhysicsProfiles, RecursiveWalkConvertsEveryTrialOfATree) {
     Generate(root / t.path, {"--form", "padded9", "--scenario", t.scenario});
   }
   WriteFile(root / "SA01" / "notes.md", "not a recording\n");
-  WriteFile(root / "brelvik.cnf", Profile("padded9-200hz"));
+  WriteFile(root / "brelvik.cnf", Profile("sisfall"));
 
   RunResult r = RunProgram(BRELVIK_PROGRAM, {"-r"}, root);
   ASSERT_EQ(r.status, 0) << r.err;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Converts the SisFall sample trials in ../shared/datasets/sisfall (when that
-# folder exists) with the padded9-200hz profile and checks what the research
+# folder exists) with the sisfall profile and checks what the research
 # feature set promises on real data: no free fall in the first 0.2 s of a
 # daily-life trial, and no difference of roll, pitch or yaw beyond 180
 # degrees.  With --featureset 1 the same check shows what the first set
@@ -27,7 +27,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$trials" "$work/sisfall"
 chmod -R u+w "$work/sisfall"
-{ cat "$src/examples/profiles/padded9-200hz/brelvik.cnf"; echo "FEATURESET $set"; } >"$work/sisfall/brelvik.cnf"
+{ cat "$src/examples/profiles/sisfall/brelvik.cnf"; echo "FEATURESET $set"; } >"$work/sisfall/brelvik.cnf"
 (cd "$work/sisfall" && "$program" -r >/dev/null 2>"$work/stderr") || true
 cat "$work/stderr" >&2
 python3 - "$work/sisfall" "$set" <<'PY'

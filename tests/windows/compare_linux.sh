@@ -49,7 +49,7 @@ done
 cp "$inputs/int/fall.csv" "$inputs/int/walk.csv" "$inputs/levelled/"
 printf 'ROLLPITCHCOMPENSATION 1\n' >"$inputs/levelled/brelvik.cnf"
 printf 'FILETYPE 2\nACCSCALINGFACTOR 8192\nGYROSCALINGFACTOR 65.536\n' >"$inputs/real/brelvik.cnf"
-cp "$src/examples/profiles/padded9-200hz/brelvik.cnf" "$inputs/padded/"
+cp "$src/examples/profiles/sisfall/brelvik.cnf" "$inputs/padded/"
 "$gen" --scenario fall15 --form padded9 --seed 11 -o "$inputs/padded/S01/F01_R01.txt"
 "$gen" --scenario fall15 --form padded9 --peak-g 15 --seed 12 -o "$inputs/padded/S01/F01_R02.txt"
 "$gen" --scenario turn --form padded9 --seed 13 -o "$inputs/padded/S02/D01_R01.txt"

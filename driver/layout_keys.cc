@@ -1,0 +1,224 @@
+// Reading the table-layout keys.
+#include "driver/layout_keys.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "recordings/number_fields.h"
+
+namespace {
+
+std::string_view WithoutLineFeed(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+// The value as typed, for a warning: in quotes, cut after 40 characters.
+std::string Shown(std::string_view text) {
+  text = WithoutLineFeed(text);
+  if (text.size() > 40) return "\"" + std::string(text.substr(0, 40)) + "\"...";
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// A column number: digits only, 1 to 100000.
+bool ParseColumn(std::string_view text, int32_t* column) {
+  if (text.empty() || text.size() > 6) return false;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (!numbers::IsDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 100000) return false;
+  *column = value;
+  return true;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char at) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const size_t end = text.find(at);
+    parts.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// "3,4,5": the columns of x, y and z.
+bool ParseColumns(std::string_view text, int32_t columns[3]) {
+  const std::vector<std::string_view> parts = Split(text, ',');
+  if (parts.size() != 3) return false;
+  int32_t parsed[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!ParseColumn(parts[i], &parsed[i])) return false;
+  }
+  if (parsed[0] == parsed[1] || parsed[0] == parsed[2] || parsed[1] == parsed[2]) return false;
+  for (int i = 0; i < 3; ++i) columns[i] = parsed[i];
+  return true;
+}
+
+// "6=0,7=2": each column and the text it holds.
+bool ParseTags(std::string_view text, std::vector<RowTag>* tags) {
+  std::vector<RowTag> parsed;
+  for (const std::string_view part : Split(text, ',')) {
+    const size_t equals = part.find('=');
+    if (equals == std::string_view::npos || equals + 1 == part.size()) return false;
+    RowTag tag;
+    if (!ParseColumn(part.substr(0, equals), &tag.column)) return false;
+    tag.value = std::string(part.substr(equals + 1));
+    for (const RowTag& other : parsed) {
+      if (other.column == tag.column) return false;
+    }
+    parsed.push_back(std::move(tag));
+  }
+  if (parsed.size() > 8) return false;
+  *tags = std::move(parsed);
+  return true;
+}
+
+std::string ColumnsText(const int32_t columns[3]) {
+  return std::to_string(columns[0]) + "," + std::to_string(columns[1]) + "," + std::to_string(columns[2]);
+}
+
+std::string TagsText(const std::vector<RowTag>& tags) {
+  std::string text;
+  for (const RowTag& tag : tags) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(tag.column) + "=" + tag.value;
+  }
+  return text;
+}
+
+// The shortest of "%.1f" to "%.17g" that reads back as the value.
+std::string RealText(double value) {
+  char text[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (numbers::ParseReal(text) == value) break;
+  }
+  return text;
+}
+
+void Log(const char* label, const std::string& value) { std::printf("  +%s : %s\n", label, value.c_str()); }
+
+}  // namespace
+
+bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::string& upperKey,
+                    std::string_view key, std::string_view value, ConversionOptions* options) {
+  const std::string_view text = WithoutLineFeed(value);
+  auto refuse = [&](const std::string& what) {
+    ReportWarning(path, lineNumber,
+                  "value " + Shown(value) + " of key \"" + std::string(key) + "\" is not " + what + "; line ignored");
+  };
+  if (upperKey == "SEPARATOR") {
+    const std::string word = Lower(text);
+    char separator = 0;
+    std::string shown;
+    if (text == "," || word == "comma") {
+      separator = ',';
+      shown = ",";
+    } else if (text == ";" || word == "semicolon") {
+      separator = ';';
+      shown = ";";
+    } else if (text == "|" || word == "bar") {
+      separator = '|';
+      shown = "|";
+    } else if (word == "tab") {
+      separator = '\t';
+      shown = "tab";
+    } else if (word == "blanks") {
+      separator = ' ';
+      shown = "blanks";
+    } else {
+      refuse("a separator (\",\", \";\", \"|\", tab or blanks)");
+      return true;
+    }
+    options->separator = separator;
+    Log("Separator", shown);
+    return true;
+  }
+  if (upperKey == "ACCCOLUMNS" || upperKey == "GYROCOLUMNS") {
+    const bool acc = upperKey == "ACCCOLUMNS";
+    int32_t* columns = acc ? options->accColumns : options->gyroColumns;
+    if (!ParseColumns(text, columns)) {
+      refuse("three different column numbers (1 and up) for x, y and z, such as 3,4,5");
+      return true;
+    }
+    Log(acc ? "AccColumns" : "GyroColumns", ColumnsText(columns));
+    return true;
+  }
+  if (upperKey == "TIMECOLUMN") {
+    int32_t column = 0;
+    if (text != "0" && !ParseColumn(text, &column)) {
+      refuse("a column number (1 and up, or 0 for none)");
+      return true;
+    }
+    options->timeColumn = column;
+    Log("TimeColumn", std::to_string(column));
+    return true;
+  }
+  if (upperKey == "TIMEUNIT") {
+    const std::string unit = Lower(text);
+    double seconds;
+    if (unit == "s") {
+      seconds = 1.0;
+    } else if (unit == "ms") {
+      seconds = 1e-3;
+    } else if (unit == "us") {
+      seconds = 1e-6;
+    } else if (unit == "ns") {
+      seconds = 1e-9;
+    } else {
+      refuse("a unit of time (s, ms, us or ns)");
+      return true;
+    }
+    options->timeUnit = seconds;
+    options->timeUnitName = unit;
+    Log("TimeUnit", unit);
+    return true;
+  }
+  if (upperKey == "GAPLIMIT") {
+    bool number = false;
+    const double seconds = numbers::ParseReal(text, &number);
+    if (!number || !(seconds >= 0.0) || seconds > 1e9 ||
+        text.find_first_not_of("0123456789.eE+") != std::string_view::npos) {
+      refuse("a time in seconds (0 or more; 0 for five row periods)");
+      return true;
+    }
+    options->gapLimit = seconds;
+    Log("GapLimit", RealText(seconds));
+    return true;
+  }
+  if (upperKey == "GYROFILE") {
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size() ||
+        text.find('=', equals + 1) != std::string_view::npos || text.substr(0, equals) == text.substr(equals + 1)) {
+      refuse("a part of the recording's path and what replaces it for the angular rate's file, such as _acc_=_gyro_");
+      return true;
+    }
+    options->gyroFileFrom = std::string(text.substr(0, equals));
+    options->gyroFileTo = std::string(text.substr(equals + 1));
+    Log("GyroFile", options->gyroFileFrom + "=" + options->gyroFileTo);
+    return true;
+  }
+  if (upperKey == "ACCROWS" || upperKey == "GYROROWS") {
+    const bool acc = upperKey == "ACCROWS";
+    std::vector<RowTag>* tags = acc ? &options->accRows : &options->gyroRows;
+    if (!ParseTags(text, tags)) {
+      refuse("a list of columns and the values they hold, such as 6=0,7=2");
+      return true;
+    }
+    Log(acc ? "AccRows" : "GyroRows", TagsText(*tags));
+    return true;
+  }
+  return false;
+}
