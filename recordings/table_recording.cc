@@ -190,6 +190,11 @@ bool TableSource::PumpRows(SampleProcessor* processor, std::string* error) {
         if (failed_) return false;
         all = false;
         streams_[i].ended = true;
+        // The rows already read for this sample have no partner.
+        for (size_t j = 0; j < i; ++j) {
+          --streams_[j].rows;
+          ++streams_[j].extraRows;
+        }
         break;
       }
       ++streams_[i].rows;
