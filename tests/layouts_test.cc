@@ -60,6 +60,10 @@ TEST(ReadmeLayouts, EachExampleReadsItsLayout) {
       // row's filter output is that of the 50 Hz design, 23 hundredths of g.
       {"sampled-100hz", "s,ax,ay,az,gx,gy,gz\n1,0,0,-8192,0,0,0\n2,9,9,9,9,9,9\n3,0,0,-8192,0,0,0\n",
        {{0, 0, 0, -8192, 0, 0, 0}, {0, 0, 0, -8192, 0, 0, 0}}, 23},
+      // Rows at 0 and 40 ms made into rows at 0, 20 and 40 ms, the middle
+      // one halfway (65.536 x 50 deg/s cut toward zero under FEATURESET 1).
+      {"semicolon-ms-time", "t_ms;ax;ay;az;gx;gy;gz\n0;0;0;-1;0;0;0\n40;0.5;0;-1;0;0;100\n",
+       {{0, 0, 0, -8192, 0, 0, 0}, {1, 2048, 0, -8192, 0, 0, 3276}, {2, 4096, 0, -8192, 0, 0, 6553}}, -1},
   };
   ASSERT_EQ(layouts.size(), std::size(cases)) << "every README layout has a case here, and no more";
   for (const Layout& c : cases) {
