@@ -36,7 +36,10 @@ int StatusOf(const WalkCounts& counts) { return counts.converted > 0 && counts.f
 // The status of a "-r" walk, which says so when it found nothing to convert.
 int RecursiveStatus(const WalkCounts& counts, const std::string* selector, const ConversionOptions& options) {
   if (counts.converted == 0 && counts.failed == 0) {
-    const std::string kinds = options.txtRecordings != 0 ? "(.csv, .txt or .bin)" : "(.csv or .bin)";
+    std::string kinds = "(.csv";
+    if (options.txtRecordings != 0) kinds += ", .txt";
+    if (options.datRecordings != 0) kinds += ", .dat";
+    kinds += " or .bin)";
     ReportFailure(selector ? *selector : ".",
                   selector ? "no recording " + kinds + " matches it in this tree"
                            : "no recording " + kinds + " in this tree");
