@@ -17,7 +17,9 @@
 #ifndef BRELVIK_RECORDINGS_NUMBER_FIELDS_H_
 #define BRELVIK_RECORDINGS_NUMBER_FIELDS_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -138,8 +140,9 @@ int32_t ParseInteger(std::string_view text, bool* hasNumber = nullptr);
 double ParseReal(std::string_view text, bool* hasNumber = nullptr);
 
 // The real conversion of the field at p, in a line held whole in memory
-// whose line feed, at last, stops every loop; p is advanced to where the
-// number stops.  The common short fields take one pass: at most 16
+// whose line feed, at last, stops every loop, with 8 readable bytes after
+// it (digits are taken eight at a time; what those bytes hold changes
+// nothing); p is advanced to where the number stops.  The common short fields take one pass: at most 16
 // significant digits (below 2^53) and a power of ten up to 10^22 give the
 // correctly rounded value with one multiply or divide.  Anything else is
 // handed to the exact conversion, *field, over the same characters.  The
@@ -153,6 +156,49 @@ inline double ConvertRealInMemory(const char*& p, const char* last, RealField* f
 // float range become +-infinity (from halfway past the largest float on)
 // without undefined behaviour.
 float NarrowToFloat(double value);
+
+// Adds the decimal digits at p to *mantissa (times ten for each, modulo
+// 2^64), up to eight at a time; returns where they stop.  The 8 bytes from
+// any p up to a line's end may be read.
+inline const char* AccumulateDigits(const char* p, uint64_t* mantissa) {
+  uint64_t m = *mantissa;
+  if constexpr (std::endian::native == std::endian::little) {
+    static constexpr uint64_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    // The value of eight digits, one per byte (0 to 9), the first in the
+    // lowest byte: pairs, then groups of four, then the whole.
+    auto eight = [](uint64_t v) {
+      v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+      v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+      return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    };
+    for (;;) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      // A byte minus '0' is its digit; the top bit of that difference (bytes
+      // below '0') or of the byte plus 0x46 (bytes above '9') marks the
+      // first byte that is no digit.  No borrow or carry crosses out of a
+      // digit, so the digits before it are exact.
+      const uint64_t values = word - 0x3030303030303030u;
+      const uint64_t stops = (values | (word + 0x4646464646464646u)) & 0x8080808080808080u;
+      if (stops == 0) {
+        m = m * 100000000u + eight(values);
+        p += 8;
+        continue;
+      }
+      const int count = std::countr_zero(stops) >> 3;
+      if (count != 0) {
+        // The digits to the top bytes, zeros before them.
+        m = m * kScale[count] + eight(values << (64 - 8 * count));
+        p += count;
+      }
+      *mantissa = m;
+      return p;
+    }
+  }
+  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) m = m * 10 + d;
+  *mantissa = m;
+  return p;
+}
 
 inline double ConvertRealInMemory(const char*& p, const char* last, RealField* field, uint32_t* flags,
                                   uint32_t notANumber) {
@@ -169,9 +215,7 @@ inline double ConvertRealInMemory(const char*& p, const char* last, RealField* f
   while (*p == '0') ++p;
   const char* significantStart = p;
   uint64_t mantissa = 0;
-  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
-    mantissa = mantissa * 10 + d;
-  }
+  p = AccumulateDigits(p, &mantissa);
   int64_t significant = p - significantStart;
   int64_t exp10 = 0;
   bool digits = p > digitsStart;
@@ -183,9 +227,7 @@ inline double ConvertRealInMemory(const char*& p, const char* last, RealField* f
       significantStart = p;
     }
     const char* const taken = p;
-    for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
-      mantissa = mantissa * 10 + d;
-    }
+    p = AccumulateDigits(p, &mantissa);
     significant += p - taken;
     exp10 = -(p - fraction);
     digits = digits || p > fraction;

@@ -253,11 +253,11 @@ TEST(RealField, AgreesWithStrtodOnRandomDecimalTexts) {
     field.Feed(text.data() + split, text.data() + text.size());
     const double pieces = field.Value();
     // The one-pass form for a line held in memory, as the last field.
-    const std::string line = text + "\n";
+    const std::string line = text + "\n" + std::string(8, '\0');
     const char* at = line.data();
     RealField fallback;
     uint32_t flags = 0;
-    const double inMemory = ConvertRealInMemory(at, line.data() + line.size() - 1, &fallback, &flags, 1);
+    const double inMemory = ConvertRealInMemory(at, line.data() + text.size(), &fallback, &flags, 1);
     const bool notANumber = flags != 0;
     uint64_t a, b, c, d;
     std::memcpy(&a, &want, sizeof a);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "recordings/conversion.h"
+#include "recordings/input_file.h"
 #include "recordings/name_kind.h"
 #include "recordings/output_name.h"
 #include "recordings/table_layout.h"
+#include "recordings/table_rows.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -430,6 +433,58 @@ TEST(TableLayoutTest, NamesUnderTheTableKeys) {
   EXPECT_EQ(KindOfName("notes.dat", options, NameUse::kInWalk), NameKind::kOther);
   EXPECT_EQ(KindOfName("notes.dat", options, NameUse::kNamed), NameKind::kTextRecording);
   EXPECT_EQ(KindOfName("s_A_JUX.csv", options, NameUse::kInWalk), NameKind::kFeatureFile);
+}
+
+}  // namespace
+
+namespace {
+
+// Every number the rows reader reads equals the general conversion's,
+// bit for bit: the short forms it reads in one pass and every other form.
+TEST(TableRowsTest, NumbersAreThoseOfTheGeneralConversion) {
+  std::vector<std::string> texts = {"0", "-0", "0.0", "-0.000", "5.", ".5", "-.5", "007", "1e3", "1E-3", "-2.5e+2",
+                                    "9007199254740993", "9007199254740992.5", "0.1234567890123456",
+                                    "12345678901234567", "123456789.12345678", "1.7976931348623157e308", "4.9e-324",
+                                    "0.30000000000000004", "1322101821000", "1659629429669.0"};
+  uint64_t state = 12345;
+  auto next = [&state]() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state >> 33;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = next() % 3 == 0 ? "-" : "";
+    const int whole = static_cast<int>(next() % 12);
+    const int fraction = static_cast<int>(next() % 12);
+    for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + next() % 10);
+    if (fraction > 0 || whole == 0) {
+      text += '.';
+      for (int d = 0; d < fraction + (whole == 0 ? 1 : 0); ++d) text += static_cast<char>('0' + next() % 10);
+    }
+    if (next() % 10 == 0) text += "e" + std::to_string(static_cast<int>(next() % 40) - 20);
+    texts.push_back(text);
+  }
+  std::string content;
+  for (const std::string& text : texts) content += text + ";" + text + " ;\t" + text + "\r\n";
+  TempDir dir;
+  WriteFile(dir.file("numbers.csv"), content);
+  std::string error;
+  auto in = OpenInput(dir.file("numbers.csv"), &error);
+  ASSERT_TRUE(in) << error;
+  RowColumns columns;
+  columns.separator = ';';
+  columns.valueCount = 3;
+  columns.values[0] = 1, columns.values[1] = 2, columns.values[2] = 3;
+  TableRowReader reader(std::move(in), columns);
+  TableRow row;
+  for (const std::string& text : texts) {
+    ASSERT_EQ(reader.Next(&row, &error), TableRowReader::kRow) << text;
+    const double want = numbers::ParseReal(text);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::memcmp(&row.values[i], &want, sizeof want), 0) << text << " read as " << row.values[i];
+    }
+  }
+  EXPECT_EQ(reader.Next(&row, &error), TableRowReader::kEnd);
+  EXPECT_EQ(reader.defects().skipped(), 0);
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ constexpr int16_t kTime = 100;
 constexpr int16_t kSeqno = 101;
 constexpr int16_t kTag = 200;  // kTag + the tag's index
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
 }  // namespace
 
 TableRowReader::TableRowReader(std::unique_ptr<platform::InputFile> in, RowColumns columns)
@@ -34,8 +32,6 @@ TableRowReader::TableRowReader(std::unique_ptr<platform::InputFile> in, RowColum
   for (int i = 0; i < columns_.valueCount; ++i) roles_[static_cast<size_t>(columns_.values[i])] = static_cast<int16_t>(i);
   if (columns_.seqno != 0) roles_[static_cast<size_t>(columns_.seqno)] = kSeqno;
   if (columns_.time != 0) roles_[static_cast<size_t>(columns_.time)] = kTime;
-  fieldStart_.assign(roles_.size(), nullptr);
-  fieldEnd_.assign(roles_.size(), nullptr);
 }
 
 bool TableRowReader::Fill(std::string* error) {
@@ -121,8 +117,50 @@ void Trim(const char*& begin, const char*& end) {
   while (end > begin && numbers::IsSpace(end[-1])) --end;
 }
 
+// The number at c: the common short form (a sign, at most 16 digits with
+// a point among them, no exponent) in one pass, with the very arithmetic
+// of the general conversion, to which every other form is handed.  c is
+// left where the number stops.
+inline double Number(const char*& c, const char* last, numbers::RealField* exact, uint32_t* flags) {
+  const char* s = c;
+  const bool negative = *s == '-';
+  if (negative) ++s;
+  uint64_t mantissa = 0;
+  const char* const digits = s;
+  s = numbers::AccumulateDigits(s, &mantissa);
+  int64_t count = s - digits;
+  int64_t decimals = 0;
+  if (*s == '.') {
+    const char* const fraction = ++s;
+    s = numbers::AccumulateDigits(s, &mantissa);
+    decimals = s - fraction;
+    count += decimals;
+  }
+  if (count == 0 || count > 16 || mantissa >= (uint64_t{1} << 53) || *s == 'e' || *s == 'E') {
+    return numbers::ConvertRealInMemory(c, last, exact, flags, 1);
+  }
+  c = s;
+  const double m = static_cast<double>(mantissa);
+  const double value = decimals == 0 ? m : m / numbers::kExactPowersOfTen[decimals];
+  return negative ? -value : value;
+}
+
 }  // namespace
 
+// Where the field that starts at c ends: at its separator, or at the line
+// feed (last); with blanks for separator, at its first blank.
+inline const char* TableRowReader::FieldEnd(const char* c, const char* last) const {
+  const char separator = columns_.separator;
+  if (separator == ' ') {
+    while (c < last && !IsBlank(*c)) ++c;
+  } else {
+    while (c < last && *c != separator) ++c;
+  }
+  return c;
+}
+
+// One pass over the line: each field up to the last one wanted is passed
+// over, compared with its tag, or converted where it stands.
 TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* last, TableRow* row) {
   const char* q = p;
   while (q < last && IsBlank(*q)) ++q;
@@ -131,75 +169,81 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
   ++defects_.dataLines;
   const int64_t lineNumber = line_;
 
-  // Split the line up to the last column wanted.
   const char separator = columns_.separator;
-  const char* cursor = separator == ' ' ? q : p;
+  const bool blanks = separator == ' ';
+  const char* c = blanks ? q : p;
+  bool empty = false, notNumber = false;
+  double seqno = 0;
   int32_t fields = 0;
-  for (;;) {
-    ++fields;
-    const char* end;
-    if (separator == ' ') {
-      end = cursor;
-      while (end < last && !IsBlank(*end)) ++end;
+  for (int32_t column = 1;; ++column) {
+    const int16_t role = roles_[static_cast<size_t>(column)];
+    if (role == kNone) {
+      c = FieldEnd(c, last);
+    } else if (role >= kTag) {
+      const char* b = c;
+      const char* e = FieldEnd(c, last);
+      c = e;
+      Trim(b, e);
+      const std::string& want = columns_.tags[static_cast<size_t>(role - kTag)].value;
+      // Rows of other kinds are not this reader's, and never defects.
+      if (static_cast<size_t>(e - b) != want.size() || std::memcmp(b, want.data(), want.size()) != 0) {
+        return kNotSelected;
+      }
     } else {
-      end = static_cast<const char*>(std::memchr(cursor, separator, static_cast<size_t>(last - cursor)));
-      if (!end) end = last;
+      // A number, and nothing but blanks around it.  Mostly a space or
+      // none before it, and its separator or the line's end right after it:
+      // those are passed by the quick tests; the line feed at last stops
+      // the space loop.
+      while (*c == ' ') ++c;
+      if (numbers::IsSpace(*c) && c < last && *c != separator) {
+        while (c < last && numbers::IsSpace(*c) && *c != separator) ++c;
+      }
+      double value = 0.0;
+      if (c == last || *c == separator) {
+        empty = true;
+      } else {
+        uint32_t flags = 0;
+        value = Number(c, last, &exact_, &flags);
+        if (flags != 0) notNumber = true;
+        if (*c != separator && c != last) {
+          if (!blanks) {
+            while (c < last && numbers::IsSpace(*c) && *c != separator) ++c;
+          }
+          if (c < last && (blanks ? !IsBlank(*c) : *c != separator)) {
+            notNumber = true;
+            c = FieldEnd(c, last);
+          }
+        }
+      }
+      if (role == kTime) {
+        row->time = value;
+      } else if (role == kSeqno) {
+        seqno = value;
+      } else {
+        row->values[role] = value;
+      }
     }
-    if (roles_[static_cast<size_t>(fields)] != kNone) {
-      fieldStart_[static_cast<size_t>(fields)] = cursor;
-      fieldEnd_[static_cast<size_t>(fields)] = end;
-    }
-    if (fields == lastColumn_ || end == last) break;
-    cursor = end + 1;
-    if (separator == ' ') {
-      while (cursor < last && IsBlank(*cursor)) ++cursor;
-      if (cursor == last) break;
+    fields = column;
+    if (column == lastColumn_) break;
+    if (c == last) break;
+    // Past the separator to the next field.
+    if (blanks) {
+      while (c < last && IsBlank(*c)) ++c;
+      if (c == last) break;
+    } else {
+      ++c;
     }
   }
-
-  // Rows of other kinds are not this reader's, and never defects.
-  bool tagsSeen = true;
-  for (size_t j = 0; j < columns_.tags.size(); ++j) {
-    const RowTag& tag = columns_.tags[j];
-    if (tag.column > fields) {
-      tagsSeen = false;
-      continue;
-    }
-    const char* b = fieldStart_[static_cast<size_t>(tag.column)];
-    const char* e = fieldEnd_[static_cast<size_t>(tag.column)];
-    Trim(b, e);
-    if (static_cast<size_t>(e - b) != tag.value.size() || std::memcmp(b, tag.value.data(), tag.value.size()) != 0) {
-      return kNotSelected;
-    }
-  }
-  if (fields < lastColumn_ || !tagsSeen) {
+  if (fields < lastColumn_) {
     if (defects_.shortLines++ == 0) {
       defects_.firstShort = lineNumber;
       defects_.fieldsOfFirstShort = fields;
     }
     return kDefect;
   }
-
-  bool empty = false, notNumber = false;
-  auto number = [&](int32_t column) -> double {
-    const char* b = fieldStart_[static_cast<size_t>(column)];
-    const char* e = fieldEnd_[static_cast<size_t>(column)];
-    Trim(b, e);
-    if (b == e) {
-      empty = true;
-      return 0.0;
-    }
-    uint32_t flags = 0;
-    const char* at = b;
-    const double value = numbers::ConvertRealInMemory(at, last, &exact_, &flags, 1);
-    if (flags != 0 || at != e) notNumber = true;
-    return value;
-  };
-  row->time = columns_.time != 0 ? number(columns_.time) : 0.0;
-  for (int i = 0; i < columns_.valueCount; ++i) row->values[i] = number(columns_.values[i]);
+  if (columns_.time == 0) row->time = 0.0;
   row->seqno = 0;
-  if (columns_.seqno != 0) {
-    const double seqno = number(columns_.seqno);
+  if (columns_.seqno != 0 && !empty) {
     if (!(seqno >= -9.2e18 && seqno <= 9.2e18) || seqno != static_cast<double>(static_cast<int64_t>(seqno))) {
       notNumber = true;
     } else {

@@ -61,6 +61,8 @@ class TableRowReader {
   enum Judgement { kTaken, kNotSelected, kNotData, kDefect };
   bool Fill(std::string* error);
   Judgement ParseLine(const char* p, const char* last, TableRow* row);
+  const char* FieldEnd(const char* c, const char* last) const;
+  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
   std::unique_ptr<platform::InputFile> in_;
   RowColumns columns_;
@@ -76,8 +78,6 @@ class TableRowReader {
   int64_t line_ = 0;       // lines finished so far
   RowDefects defects_;
   numbers::RealField exact_;
-  // Where each wanted field lies on the current line.
-  std::vector<const char*> fieldStart_, fieldEnd_;
 };
 
 #endif  // BRELVIK_RECORDINGS_TABLE_ROWS_H_
