@@ -315,7 +315,20 @@ constexpr const char kUsage[] =
     "Exit status: 0 on success, 1 when the output cannot be written, 2 on a usage\n"
     "error.\n";
 
-enum class Form { kInteger, kReal, kDataSet, kPadded9, kLogger, kKFall, kMobiFall, kUmaFall, kWeda, kFallAllD, kSmartFallMM };
+enum class Form {
+  kInteger,
+  kReal,
+  kDataSet,
+  kPadded9,
+  kLogger,
+  // The layouts of public fall data sets.
+  kKFall,
+  kMobiFall,
+  kUmaFall,
+  kWeda,
+  kFallAllD,
+  kSmartFallMM
+};
 enum class Scenario { kFall, kWalk, kRandom, kStill, kImpact, kTurn, kSine, kFall15, kShake };
 enum class Lead { kDefault, kSeqno, kTime };
 // When the samples of a data set layout's stream are taken (--timing).
@@ -2013,7 +2026,6 @@ struct Noisy {
 // Accelerometer and gyroscope of each layout.
 constexpr double kAccNoiseStep = 0.001;  // g
 constexpr double kGyroNoiseStep = 0.01;  // deg/s
-constexpr double kRadiansPer2000Degrees = 2000.0 * kRadiansPerDegree;
 
 Channel AccChannel(Form form) {
   switch (form) {
@@ -2415,7 +2427,8 @@ int WriteStreamFile(const Arguments& args, const std::string& path, bool gyro, s
         p = PutIsoTime(p, kSmartFallStartMs + ticks);
         *p++ = ',';
         p = PutShortest(p, static_cast<std::int64_t>(ticks - firstTicks), 3);
-        p = PutTriple(p, ",", ",", v, fault, &cut, [](char* q, const Written& w) { return PutShortest(q, w.value, 3); });
+        p = PutTriple(p, ",", ",", v, fault, &cut,
+                      [](char* q, const Written& w) { return PutShortest(q, w.value, 3); });
         break;
     }
     out.Commit(Append(p, newline));
