@@ -255,7 +255,11 @@ TEST(DatasetRecordings, FilesAreShapedAsTheDataSetsPublishThem) {
       const int startMs = gyro ? layout.gyroStartMs : layout.accStartMs;
       const double expected = (10.0 - startMs / 1000.0) * rate;
       EXPECT_NEAR(static_cast<double>(lines.size()), expected, form == "weda" ? 5.0 : 1.0);
-      const size_t fields = form == "kfall" ? 11 : form == "umafall" ? 7 : form == "fallalld" ? 3 : form == "smartfallmm" ? 6 : 4;
+      const size_t fields = form == "kfall"         ? 11
+                            : form == "umafall"     ? 7
+                            : form == "fallalld"    ? 3
+                            : form == "smartfallmm" ? 6
+                                                    : 4;
       for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string> f = Split(lines[i], layout.separator);
         ASSERT_EQ(f.size(), fields) << lines[i];
@@ -491,7 +495,9 @@ TEST(DatasetRecordings, EveryRowIsTheMotionAtItsOwnTime) {
       const Files files = ReadFiles(dir.path(), layout);
       // kfall's time 0 is its first row (stamped one period).
       int64_t origin = -1;
-      if (std::string(c.form) == "kfall") origin = ClockNs(layout, Split(DataLines(layout, files, false)[0], ","), 0, 0);
+      if (std::string(c.form) == "kfall") {
+        origin = ClockNs(layout, Split(DataLines(layout, files, false)[0], ","), 0, 0);
+      }
       for (const bool gyro : {false, true}) {
         const double rate = gyro ? c.gyroRate : c.accRate;
         const std::vector<Sample> samples = Samples(layout, files, gyro, rate, origin, waist);
@@ -703,7 +709,9 @@ TEST(DatasetRecordings, DefectsLieWhereAskedAndNowhereElse) {
     } else {  // gap
       const int64_t gap = static_cast<int64_t>(std::llround(c.gapSeconds * 1e9));
       ASSERT_LT(lines.size(), cleanLines.size());
-      for (size_t i = at; i < samples.size(); ++i) ASSERT_EQ(samples[i].ns, cleanSamples[i].ns + gap) << "row " << i + 1;
+      for (size_t i = at; i < samples.size(); ++i) {
+        ASSERT_EQ(samples[i].ns, cleanSamples[i].ns + gap) << "row " << i + 1;
+      }
       EXPECT_LT(samples.back().ns, 10000000000);
       EXPECT_GE(cleanSamples[samples.size()].ns + gap, 10000000000) << "the rows stop before the end";
     }
@@ -795,7 +803,8 @@ TEST(DatasetRecordings, SamplesSetTheLength) {
     SCOPED_TRACE(c.form);
     const Layout& layout = LayoutOf(c.form);
     TempDir dir;
-    const RunResult r = Make(dir.path(), layout, {"--scenario", "still", "--samples", c.samples, "--timing", "regular"});
+    const RunResult r =
+        Make(dir.path(), layout, {"--scenario", "still", "--samples", c.samples, "--timing", "regular"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Files files = ReadFiles(dir.path(), layout);
     EXPECT_EQ(DataLines(layout, files, false).size(), c.accRows);
