@@ -4,8 +4,20 @@
 // writes it in one of several layouts: brelvik's own integer and real text
 // recordings and binary data sets (8192 counts per g, 65.536 counts per
 // degree per second, 50 samples per second by default), the nine-column
-// padded layout of a public fall data set (200 samples per second), or a
-// logger's table in m/s^2 and rad/s (100 samples per second).
+// padded layout of a public fall data set (200 samples per second), a
+// logger's table in m/s^2 and rad/s (100 samples per second), or the layouts
+// of six more public fall data sets (kfall, mobifall, umafall, weda,
+// fallalld, smartfallmm), each in its own units, rates and line ends, some
+// in two files.
+//
+// In the data set layouts the accelerometer and the gyroscope may each have
+// their own rate (any number of thousandths of a sample per second), start
+// and timing (regular, jittered, in bursts), and the samples are the motion
+// at exactly the time each row carries, so that a reader that resamples
+// them can be checked against the scenario. Defects can be planted on given
+// rows (a malformed number, an empty field, a short line, a time that goes
+// back, a gap) or files (a given number of rows, a header alone, an empty
+// file), for testing how readers report them.
 //
 // The default "fall" scenario is a person standing, walking, falling and
 // lying on their side; "walk" is walking alone and "random" draws
@@ -21,8 +33,9 @@
 // The output depends only on the arguments: the noise comes from a seeded
 // splitmix64 generator, sines are evaluated by a polynomial built from
 // + - * / alone (no C library function whose last bit may differ between
-// platforms), phases and times are kept as exact integer ratios, reals are
-// printed by exact integer arithmetic, and files are written in binary mode.
+// platforms), phases and times are kept as exact integer ratios (the data
+// set layouts' times as integer nanoseconds), reals are printed by exact
+// integer arithmetic, and files are written in binary mode.
 // The same arguments therefore give the same bytes on every machine.
 
 #include <algorithm>
@@ -32,6 +45,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +68,9 @@ constexpr const char kUsage[] =
     "Options:\n"
     "  -o, --output OUT     file to write (required)\n"
     "  --samples N          number of samples; a scenario shorter than N repeats\n"
-    "                       (default: one scenario)\n"
+    "                       (default: one scenario). The data set layouts last as\n"
+    "                       long as N samples of the accelerometer: kfall and\n"
+    "                       fallalld then have N rows\n"
     "  --form F             int      text, one line \"lead,ax,ay,az,gx,gy,gz\" of raw counts\n"
     "                       real     text, the same values in g and deg/s\n"
     "                       dataset  binary data set: \"QK DataSet V1.0.0\" header,\n"
@@ -68,10 +84,65 @@ constexpr const char kUsage[] =
     "                                the time in seconds (3 decimals), acceleration\n"
     "                                in m/s^2 (3 decimals) and angular rate in rad/s\n"
     "                                (4 decimals), LF line ends\n"
+    "                       kfall, mobifall, umafall, weda, fallalld, smartfallmm\n"
+    "                                the layouts of six public fall data sets, in\n"
+    "                                their units; mobifall, weda, fallalld and\n"
+    "                                smartfallmm write two files (see \"The data set\n"
+    "                                layouts\")\n"
     "                       (default: int)\n"
-    "  --rate HZ            samples per second, a whole number from 1 to 100000\n"
-    "                       (default: 50 for int, real and dataset, 200 for padded9,\n"
-    "                       100 for logger)\n"
+    "  --rate HZ            samples per second, a whole number from 1 to 100000; in\n"
+    "                       the data set layouts a number above 0 and at most 500\n"
+    "                       with up to 3 decimals, for both streams (default: 50 for\n"
+    "                       int, real and dataset, 200 for padded9, 100 for logger;\n"
+    "                       for the data set layouts see below)\n"
+    "  --acc-rate HZ        the accelerometer's and the gyroscope's rates, as --rate,\n"
+    "  --gyro-rate HZ       where the gyroscope has times of its own (mobifall,\n"
+    "                       umafall, weda, smartfallmm)\n"
+    "  --gyro-lag S         the gyroscope's first sample comes S seconds after the\n"
+    "                       accelerometer's (signed, up to 3 decimals; negative:\n"
+    "                       before); the stream that starts first starts at time 0\n"
+    "                       (mobifall, umafall, weda, smartfallmm)\n"
+    "  --timing T           when the samples of a data set layout's streams are\n"
+    "                       taken, sample k of a stream at its start + k / rate:\n"
+    "                       regular  at those times\n"
+    "                       jitter   every sample after the first delayed by a\n"
+    "                                uniform draw of 0 up to a quarter of the period\n"
+    "                       bursts   in groups of 5: the group's first sample\n"
+    "                                delayed by a draw of 0 up to one period (none\n"
+    "                                for the first group), each next one 1 or 2 ms\n"
+    "                                after the one before (rates up to 200)\n"
+    "                       The draws are seeded by --seed. fallalld: regular only\n"
+    "  --line-end LE        lf or crlf: the line ends of a data set layout\n"
+    "  --crlf               same as --line-end crlf\n"
+    "  --defect D           plants a fault in a data set recording; repeatable, at\n"
+    "                       most one on each row and on each file. D is\n"
+    "                       [acc:|gyro:]WHAT, in the accelerometer's stream (the\n"
+    "                       default) or the gyroscope's, ROW counting that stream's\n"
+    "                       data rows from 1 (kfall and fallalld: the file's rows):\n"
+    "                       number@ROW       the row's x value is \"1.012.598.156\"\n"
+    "                       empty-field@ROW  the row's x field is empty\n"
+    "                       short-line@ROW   the row ends after its x field\n"
+    "                       backwards@ROW    the row's time lies halfway between\n"
+    "                                        those of the two rows before it, so\n"
+    "                                        it goes back (ROW at least 3)\n"
+    "                       gap=S@ROW        this row and all after it come S\n"
+    "                                        seconds later (ROW at least 2): the\n"
+    "                                        samples that would lie in the gap are\n"
+    "                                        missing\n"
+    "                       rows=N           the stream has N rows, its times and\n"
+    "                                        the scenario going on as needed\n"
+    "                                        (fallalld: files of unequal length)\n"
+    "                       stub             the header alone, no rows (no bytes\n"
+    "                                        where the layout has no header)\n"
+    "                       empty-file       a file of no bytes\n"
+    "                       In umafall acc: and gyro: are the waist tag's sensors,\n"
+    "                       stub and empty-file its one file; fallalld has no times\n"
+    "                       for backwards and gap\n"
+    "  --waist-id N         umafall: the Sensor_ID of the waist tag, 1 to 4\n"
+    "                       (default: 2)\n"
+    "  --interleave         umafall: the rows of all sensors in the order of their\n"
+    "                       times (default: each sensor's rows together, as the\n"
+    "                       published files have them)\n"
     "  --scenario S         fall    60 s: standing 12 s, walking 32 s, 0.4 s of free\n"
     "                               fall, an impact of about 3.6 g over 0.16 s,\n"
     "                               lying still on the side for the rest\n"
@@ -118,9 +189,11 @@ constexpr const char kUsage[] =
     "                       0.35,-0.25,0.15)\n"
     "  --noise N            amplitude of the noise: every value gets the sum of four\n"
     "                       uniform draws in -N..N of the output's least step (a\n"
-    "                       count; for logger 0.001 m/s^2 and 0.0001 rad/s); 0 for\n"
-    "                       none (default: 6 for int, real and dataset, 1 for\n"
-    "                       padded9, 10 for logger)\n"
+    "                       count; for logger 0.001 m/s^2 and 0.0001 rad/s; for the\n"
+    "                       data set layouts 0.001 g and 0.01 deg/s, added before\n"
+    "                       the value is rounded); 0 for none (default: 6 for int,\n"
+    "                       real and dataset, 1 for padded9, 10 for logger, 2 for\n"
+    "                       the data set layouts)\n"
     "  --seed S             seed of the noise generator, a decimal number (default: 1)\n"
     "  --lead seqno|time    leading column of the int and real forms: the sequence\n"
     "                       number (sample index as a wrapping 16-bit counter: 0..32767,\n"
@@ -164,12 +237,115 @@ constexpr const char kUsage[] =
     "counts / 65.536 need at most 13 decimals), so reading them back with factors\n"
     "8192 and 65.536 gives the original counts.\n"
     "\n"
+    "The data set layouts. Time 0 is the first sample of the stream that starts\n"
+    "first; every stream ends before the scenario does (or --samples). Each row\n"
+    "carries its time rounded down to its layout's clock, and its values are the\n"
+    "motion at exactly that time, rounded to the layout's step (halves away from\n"
+    "zero) and clipped to the range of the data set's sensor; the scenario repeats\n"
+    "past its end. \"Shortest\" numbers have as few decimals as show them exactly,\n"
+    "and at least one (\"0.0\", \"0.01\", \"-0.25\").\n"
+    "  kfall        one .csv, header \"TimeStamp(s),FrameCounter,AccX,AccY,AccZ,\n"
+    "               GyrX,GyrY,GyrZ,EulerX,EulerY,EulerZ\", LF. TimeStamp: seconds,\n"
+    "               whole microseconds, shortest, the time plus one period (the\n"
+    "               first row 0.01 at 100 samples per second); FrameCounter counts\n"
+    "               the rows from 1; acceleration in g (within +-4 g) and angular\n"
+    "               rate in deg/s, shortest with at most 3 decimals; Euler angles\n"
+    "               0.0. The sensor as padded9's (standing still: -1 g on y).\n"
+    "               100 samples per second, regular.\n"
+    "  mobifall     -o names the accelerometer's file, which must contain \"_acc_\"\n"
+    "               in its name (FOL_acc_2_1.txt); the gyroscope's has \"_gyro_\"\n"
+    "               there (FOL_gyro_2_1.txt). Each: 13 \"#\" lines, 2 empty lines,\n"
+    "               \"@DATA\", then \"timestamp, x, y, z\", CR LF. timestamp: the\n"
+    "               phone's clock in nanoseconds, whole microseconds, 75970684000\n"
+    "               at time 0; acceleration in m/s^2 (6 decimals at most, within\n"
+    "               +-2 g), angular rate in rad/s (7 decimals at most), shortest,\n"
+    "               below 0.001 as \"6.1086E-4\". A phone upright in a pocket: its\n"
+    "               x = y, y = z, z = x (standing still: +9.80665 on y).\n"
+    "               Accelerometer 87, gyroscope 200 samples per second, jittered,\n"
+    "               the gyroscope starting 0.09 s before the accelerometer.\n"
+    "  umafall      one .csv: 41 lines of \"%\" comments (a table maps each\n"
+    "               Sensor_ID to its position) and empty lines, padded with blanks\n"
+    "               to 83 and 84 characters, then rows \"TimeStamp;SampleNo;X;Y;Z;\n"
+    "               SensorType;SensorID\", LF. TimeStamp: milliseconds, 100 at\n"
+    "               time 0; SensorType 0 accelerometer (g), 1 gyroscope (deg/s),\n"
+    "               2 magnetometer (uT); SampleNo counts each sensor's rows from 1\n"
+    "               (the tags' accelerometers from 0). Values are exact: g in\n"
+    "               steps of 1/4096 (the phone's 1/8192), deg/s of 1/128, uT of\n"
+    "               1/64, whole numbers without a point. Sensor ID 0: a phone as\n"
+    "               mobifall's, accelerometer only, 200 samples per second. IDs\n"
+    "               1-4: tags with all three sensors at 20 samples per second; the\n"
+    "               waist tag (--waist-id; the rate, lag and timing options set\n"
+    "               its accelerometer and gyroscope) senses the scenario, x up\n"
+    "               (x = z, y = x, z = y: standing still +1 g on x), its\n"
+    "               gyroscope starting 0.002 s after its accelerometer; the\n"
+    "               others (chest, wrist, ankle, in the order of their IDs) stand\n"
+    "               still with z up, y down and x down; magnetometers read a\n"
+    "               constant field. All jittered but the waist tag's\n"
+    "               accelerometer and gyroscope, which follow --timing. Rows\n"
+    "               come sensor by sensor: the phone, then for each ID from 1 to\n"
+    "               4 the accelerometer, gyroscope and magnetometer.\n"
+    "  weda         -o names X_accel.csv, the gyroscope's file is X_gyro.csv. A\n"
+    "               header line (\"accel_time_list,accel_x_list,accel_y_list,\n"
+    "               accel_z_list\", \"gyro_...\" for the gyroscope), then\n"
+    "               \"time,x,y,z\", LF. time: seconds, whole milliseconds,\n"
+    "               shortest, 0.0 at time 0; acceleration in m/s^2 (within +-4 g)\n"
+    "               and angular rate in rad/s with one decimal, \"-0.0\" for a small\n"
+    "               negative value. The sensor has the body's axes (standing\n"
+    "               still: +9.8 on z). Accelerometer 50, gyroscope 49.5 samples\n"
+    "               per second, in bursts, both starting at 0.\n"
+    "  fallalld     -o names X_A.dat, the gyroscope's file is X_G.dat: no header,\n"
+    "               no time, \"x,y,z\" in counts, LF; 0.000244 g and 0.07 deg/s per\n"
+    "               count, within 16 bits. Row i of both files is the sample at\n"
+    "               i / rate seconds (to the nanosecond below), 238 samples per\n"
+    "               second. The sensor as umafall's waist tag.\n"
+    "  smartfallmm  -o names .../accelerometer/S/X.csv, the gyroscope's file is\n"
+    "               .../gyroscope/S/X.csv (the last folder named \"accelerometer\"\n"
+    "               renamed; the folders are made as needed). No header; rows\n"
+    "               \"epoch,time,elapsed,x,y,z\", LF. epoch: Unix time in whole\n"
+    "               milliseconds, 1659711950449 at time 0; time: the same as the\n"
+    "               local time 5 hours behind UTC, \"2022-08-05T10:05:50.449\";\n"
+    "               elapsed: seconds since the file's first row, shortest;\n"
+    "               acceleration in g (within +-2 g) and angular rate in deg/s\n"
+    "               (within +-125 deg/s), shortest with at most 3 decimals. The\n"
+    "               sensor's x = z, y = -y, z = x (standing still: +1 g on x).\n"
+    "               Accelerometer 25, gyroscope 32.258 samples per second,\n"
+    "               regular, the gyroscope starting 0.147 s before the\n"
+    "               accelerometer.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the output cannot be written, 2 on a usage\n"
     "error.\n";
 
-enum class Form { kInteger, kReal, kDataSet, kPadded9, kLogger };
+enum class Form {
+  kInteger,
+  kReal,
+  kDataSet,
+  kPadded9,
+  kLogger,
+  // The layouts of public fall data sets.
+  kKFall,
+  kMobiFall,
+  kUmaFall,
+  kWeda,
+  kFallAllD,
+  kSmartFallMM
+};
 enum class Scenario { kFall, kWalk, kRandom, kStill, kImpact, kTurn, kSine, kFall15, kShake };
 enum class Lead { kDefault, kSeqno, kTime };
+// When the samples of a data set layout's stream are taken (--timing).
+enum class Timing { kDefault, kRegular, kJitter, kBursts };
+enum class LineEnd { kDefault, kLf, kCrLf };
+
+// A fault planted in a data set recording (--defect).
+enum class DefectKind { kNumber, kEmptyField, kShortLine, kBackwards, kGap, kRows, kStub, kEmptyFile };
+
+struct Defect {
+  DefectKind kind = DefectKind::kNumber;
+  bool gyro = false;         // in the gyroscope's stream ("gyro:"), else the accelerometer's
+  bool streamNamed = false;  // "acc:" or "gyro:" was written
+  std::uint64_t row = 0;     // the 1-based data row it lies on; for rows=N, N
+  std::uint64_t gapMs = 0;   // gap=S: S in milliseconds
+  std::string text;          // as given, for messages
+};
 
 struct Arguments {
   std::uint64_t samples = 0;
@@ -202,6 +378,23 @@ struct Arguments {
   // Amplitude of each uniform noise draw in the output's least step; -1
   // until settled by the form's default.
   std::int64_t noise = -1;
+  // --rate as given, read once the form is known.
+  std::string rateText;
+  bool rateGiven = false;
+  std::uint64_t rateMilliHz = 0;  // --rate of a data set layout
+  // The data set layouts: each stream's rate in thousandths of a sample per
+  // second, the gyroscope's start after the accelerometer's in milliseconds
+  // (signed), and the other choices; 0 and kDefault until settled by the
+  // layout's default.
+  std::uint64_t accMilliHz = 0;
+  std::uint64_t gyroMilliHz = 0;
+  std::int64_t gyroLagMs = 0;
+  bool lagGiven = false;
+  Timing timing = Timing::kDefault;
+  LineEnd lineEnd = LineEnd::kDefault;
+  std::vector<Defect> defects;
+  std::uint64_t waistId = 0;
+  bool interleave = false;
 };
 
 // One raw sample in sensor counts.
@@ -257,6 +450,188 @@ bool IsCountsForm(Form form) {
   return form == Form::kInteger || form == Form::kReal || form == Form::kDataSet;
 }
 
+// The layouts of the public fall data sets.
+bool IsDatasetForm(Form form) {
+  return form == Form::kKFall || form == Form::kMobiFall || form == Form::kUmaFall || form == Form::kWeda ||
+         form == Form::kFallAllD || form == Form::kSmartFallMM;
+}
+
+// The data set layouts whose gyroscope has a stream of its own, with its own
+// rate and times.
+bool HasGyroStream(Form form) {
+  return form == Form::kMobiFall || form == Form::kUmaFall || form == Form::kWeda || form == Form::kSmartFallMM;
+}
+
+// Each data set layout's defaults: the streams' rates (thousandths of a
+// sample per second; the gyroscope's 0 where each row holds both), the
+// gyroscope's start after the accelerometer's, the timing and line ends.
+struct DatasetDefaults {
+  std::uint64_t accMilliHz;
+  std::uint64_t gyroMilliHz;
+  std::int64_t gyroLagMs;
+  Timing timing;
+  LineEnd lineEnd;
+};
+
+DatasetDefaults DefaultsOf(Form form) {
+  switch (form) {
+    case Form::kMobiFall:
+      return {87000, 200000, -90, Timing::kJitter, LineEnd::kCrLf};
+    case Form::kUmaFall:
+      return {20000, 20000, 2, Timing::kJitter, LineEnd::kLf};
+    case Form::kWeda:
+      return {50000, 49500, 0, Timing::kBursts, LineEnd::kLf};
+    case Form::kFallAllD:
+      return {238000, 0, 0, Timing::kRegular, LineEnd::kLf};
+    case Form::kSmartFallMM:
+      return {25000, 32258, -147, Timing::kRegular, LineEnd::kLf};
+    default:
+      break;
+  }
+  return {100000, 0, 0, Timing::kRegular, LineEnd::kLf};  // kfall
+}
+
+// One --defect: [acc:|gyro:]KIND[=VALUE][@ROW]. Returns false when it is
+// malformed.
+bool ParseDefect(std::string_view text, Defect* d) {
+  d->text = std::string(text);
+  if (text.substr(0, 4) == "acc:") {
+    d->streamNamed = true;
+    text.remove_prefix(4);
+  } else if (text.substr(0, 5) == "gyro:") {
+    d->streamNamed = true;
+    d->gyro = true;
+    text.remove_prefix(5);
+  }
+  const std::size_t at = text.find('@');
+  const bool hasRow = at != std::string_view::npos;
+  const std::string_view row = hasRow ? text.substr(at + 1) : std::string_view();
+  text = text.substr(0, at);
+  const std::size_t eq = text.find('=');
+  const bool hasValue = eq != std::string_view::npos;
+  const std::string_view value = hasValue ? text.substr(eq + 1) : std::string_view();
+  const std::string_view kind = text.substr(0, eq);
+  if (kind == "number") {
+    d->kind = DefectKind::kNumber;
+  } else if (kind == "empty-field") {
+    d->kind = DefectKind::kEmptyField;
+  } else if (kind == "short-line") {
+    d->kind = DefectKind::kShortLine;
+  } else if (kind == "backwards") {
+    d->kind = DefectKind::kBackwards;
+  } else if (kind == "gap") {
+    d->kind = DefectKind::kGap;
+  } else if (kind == "rows") {
+    d->kind = DefectKind::kRows;
+  } else if (kind == "stub") {
+    d->kind = DefectKind::kStub;
+  } else if (kind == "empty-file") {
+    d->kind = DefectKind::kEmptyFile;
+  } else {
+    return false;
+  }
+  const bool onRow = d->kind != DefectKind::kRows && d->kind != DefectKind::kStub &&
+                     d->kind != DefectKind::kEmptyFile;
+  const bool takesValue = d->kind == DefectKind::kGap || d->kind == DefectKind::kRows;
+  if (hasRow != onRow || hasValue != takesValue) return false;
+  if (onRow && (!ParseUnsigned(row, &d->row) || d->row < 1 || d->row > 1000000000)) return false;
+  if (d->kind == DefectKind::kBackwards && d->row < 3) return false;
+  if (d->kind == DefectKind::kGap) {
+    if (!ParseThousandths(value, &d->gapMs) || d->gapMs == 0 || d->gapMs > 3600000 || d->row < 2) return false;
+  }
+  if (d->kind == DefectKind::kRows && (!ParseUnsigned(value, &d->row) || d->row > 1000000000)) return false;
+  return true;
+}
+
+// Checks the options of a data set layout and settles their defaults.
+// Returns 0, or -1 with `error` set.
+int SettleDataset(Arguments* args, std::string* error) {
+  const Form form = args->form;
+  const bool kfall = form == Form::kKFall, fallalld = form == Form::kFallAllD, umafall = form == Form::kUmaFall;
+  if (args->headerGiven || args->lead != Lead::kDefault) {
+    *error = "--header, --lead and --seqno do not apply to the data set forms (their headers and columns are fixed)";
+    return -1;
+  }
+  if (!HasGyroStream(form) && (args->accMilliHz != 0 || args->gyroMilliHz != 0 || args->lagGiven)) {
+    *error = "--acc-rate, --gyro-rate and --gyro-lag apply to mobifall, umafall, weda and smartfallmm, whose "
+             "gyroscope has times of its own (kfall and fallalld take --rate)";
+    return -1;
+  }
+  if (!umafall && (args->waistId != 0 || args->interleave)) {
+    *error = "--waist-id and --interleave apply to umafall only";
+    return -1;
+  }
+  const DatasetDefaults defaults = DefaultsOf(form);
+  const std::uint64_t rate = args->rateMilliHz;
+  if (args->accMilliHz == 0) args->accMilliHz = rate != 0 ? rate : defaults.accMilliHz;
+  if (args->gyroMilliHz == 0) args->gyroMilliHz = rate != 0 ? rate : defaults.gyroMilliHz;
+  if (!HasGyroStream(form)) args->gyroMilliHz = args->accMilliHz;
+  if (!args->lagGiven) args->gyroLagMs = defaults.gyroLagMs;
+  if (args->timing == Timing::kDefault) args->timing = defaults.timing;
+  if (args->lineEnd == LineEnd::kDefault) args->lineEnd = defaults.lineEnd;
+  if (args->waistId == 0) args->waistId = 2;
+  if (args->noise < 0) args->noise = 2;
+  if (args->peakMilliG == 0) args->peakMilliG = args->scenario == Scenario::kFall15 ? 13000 : 12000;
+  if (fallalld && args->timing != Timing::kRegular) {
+    *error = "fallalld has no times: its rows are regular (--timing regular)";
+    return -1;
+  }
+  if (args->timing == Timing::kBursts && std::max(args->accMilliHz, args->gyroMilliHz) > 200000) {
+    *error = "--timing bursts needs rates of at most 200 samples per second";
+    return -1;
+  }
+  if (args->scenario == Scenario::kSine && 2 * args->sineMilliHz >= args->accMilliHz) {
+    *error = "--sine-hz must lie below half the accelerometer's rate";
+    return -1;
+  }
+  if (args->samplesGiven && args->samples > args->accMilliHz * 1000) {
+    *error = "--samples: the recording would last more than 1000000 seconds";
+    return -1;
+  }
+  for (std::size_t i = 0; i < args->defects.size(); ++i) {
+    const Defect& d = args->defects[i];
+    const bool onRow = d.kind != DefectKind::kRows && d.kind != DefectKind::kStub && d.kind != DefectKind::kEmptyFile;
+    const bool timed = d.kind == DefectKind::kBackwards || d.kind == DefectKind::kGap;
+    if (fallalld && timed) {
+      *error = "--defect " + d.text + ": fallalld has no times";
+      return -1;
+    }
+    if (kfall && d.gyro) {
+      *error = "--defect " + d.text + ": kfall has one stream, each row holding both sensors (no gyro:)";
+      return -1;
+    }
+    if (umafall && d.streamNamed && !onRow && d.kind != DefectKind::kRows) {
+      *error = "--defect " + d.text + ": umafall has one file (stub and empty-file take no acc: or gyro:)";
+      return -1;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      const Defect& e = args->defects[j];
+      const bool eOnRow = e.kind != DefectKind::kRows && e.kind != DefectKind::kStub &&
+                          e.kind != DefectKind::kEmptyFile;
+      // Where each lies: 0 the accelerometer's stream, 1 the gyroscope's, 2 all
+      // of umafall's one file.
+      const auto place = [umafall](const Defect& x) {
+        if (umafall && (x.kind == DefectKind::kStub || x.kind == DefectKind::kEmptyFile)) return 2;
+        return x.gyro ? 1 : 0;
+      };
+      const bool clash = onRow ? eOnRow && d.gyro == e.gyro && d.row == e.row
+                               : !eOnRow && (place(d) == place(e) || place(d) == 2 || place(e) == 2);
+      if (!clash) continue;
+      *error = "--defect " + d.text + " and " + e.text + " fall on the same " + (onRow ? "row" : "file");
+      return -1;
+    }
+    if (d.kind == DefectKind::kBackwards) {
+      for (const Defect& e : args->defects) {
+        if (e.kind == DefectKind::kBackwards && e.gyro == d.gyro && e.row + 1 == d.row) {
+          *error = "--defect " + d.text + " follows another backwards row: leave a row between them";
+          return -1;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
 // Fills `args` from the command line. Returns 0, or -1 with `error` set.
 int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -285,13 +660,27 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
       args->lead = Lead::kSeqno;
       continue;
     }
+    if (name == "--crlf" || name == "--interleave") {
+      if (hasInlineValue) {
+        *error = "option " + std::string(name) + " takes no value";
+        return -1;
+      }
+      if (name == "--crlf") {
+        args->lineEnd = LineEnd::kCrLf;
+      } else {
+        args->interleave = true;
+      }
+      continue;
+    }
 
     const bool takesValue = name == "-o" || name == "--output" || name == "--samples" ||
                             name == "--form" || name == "--scenario" || name == "--seed" ||
                             name == "--lead" || name == "--header" || name == "--rate" ||
                             name == "--peak-g" || name == "--sine-hz" || name == "--sine-g" ||
                             name == "--noise" || name == "--turn-s" || name == "--mount-roll" ||
-                            name == "--mount-pitch" || name == "--gyro-bias";
+                            name == "--mount-pitch" || name == "--gyro-bias" || name == "--acc-rate" ||
+                            name == "--gyro-rate" || name == "--gyro-lag" || name == "--timing" ||
+                            name == "--line-end" || name == "--defect" || name == "--waist-id";
     if (!takesValue) {
       *error = "unknown argument '" + std::string(arg) + "'";
       return -1;
@@ -334,8 +723,21 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
         args->form = Form::kPadded9;
       } else if (value == "logger") {
         args->form = Form::kLogger;
+      } else if (value == "kfall") {
+        args->form = Form::kKFall;
+      } else if (value == "mobifall") {
+        args->form = Form::kMobiFall;
+      } else if (value == "umafall") {
+        args->form = Form::kUmaFall;
+      } else if (value == "weda") {
+        args->form = Form::kWeda;
+      } else if (value == "fallalld") {
+        args->form = Form::kFallAllD;
+      } else if (value == "smartfallmm") {
+        args->form = Form::kSmartFallMM;
       } else {
-        *error = "--form must be int, real, dataset, padded9 or logger, got '" + std::string(value) + "'";
+        *error = "--form must be int, real, dataset, padded9, logger, kfall, mobifall, umafall, weda, fallalld or "
+                 "smartfallmm, got '" + std::string(value) + "'";
         return -1;
       }
     } else if (name == "--scenario") {
@@ -363,9 +765,55 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
         return -1;
       }
     } else if (name == "--rate") {
-      if (!ParseUnsigned(value, &args->rate) || args->rate < 1 || args->rate > 100000) {
-        *error = "--rate needs a whole number of samples per second from 1 to 100000, got '" +
+      args->rateText = std::string(value);  // read once the form is known
+      args->rateGiven = true;
+    } else if (name == "--acc-rate" || name == "--gyro-rate") {
+      std::uint64_t* milliHz = name == "--acc-rate" ? &args->accMilliHz : &args->gyroMilliHz;
+      if (!ParseThousandths(value, milliHz) || *milliHz == 0 || *milliHz > 500000) {
+        *error = std::string(name) + " needs a number of samples per second above 0 and at most 500 with at most 3 "
+                 "decimals, got '" + std::string(value) + "'";
+        return -1;
+      }
+    } else if (name == "--gyro-lag") {
+      if (!ParseSignedThousandths(value, &args->gyroLagMs) || args->gyroLagMs < -3600000 ||
+          args->gyroLagMs > 3600000) {
+        *error = "--gyro-lag needs a number of seconds within +-3600 with at most 3 decimals, got '" +
                  std::string(value) + "'";
+        return -1;
+      }
+      args->lagGiven = true;
+    } else if (name == "--timing") {
+      if (value == "regular") {
+        args->timing = Timing::kRegular;
+      } else if (value == "jitter") {
+        args->timing = Timing::kJitter;
+      } else if (value == "bursts") {
+        args->timing = Timing::kBursts;
+      } else {
+        *error = "--timing must be regular, jitter or bursts, got '" + std::string(value) + "'";
+        return -1;
+      }
+    } else if (name == "--line-end") {
+      if (value == "lf") {
+        args->lineEnd = LineEnd::kLf;
+      } else if (value == "crlf") {
+        args->lineEnd = LineEnd::kCrLf;
+      } else {
+        *error = "--line-end must be lf or crlf, got '" + std::string(value) + "'";
+        return -1;
+      }
+    } else if (name == "--defect") {
+      Defect defect;
+      if (!ParseDefect(value, &defect)) {
+        *error = "--defect needs [acc:|gyro:] and one of number@ROW, empty-field@ROW, short-line@ROW, "
+                 "backwards@ROW (ROW at least 3), gap=SECONDS@ROW (ROW at least 2), rows=N, stub or empty-file, "
+                 "got '" + std::string(value) + "'";
+        return -1;
+      }
+      args->defects.push_back(defect);
+    } else if (name == "--waist-id") {
+      if (!ParseUnsigned(value, &args->waistId) || args->waistId < 1 || args->waistId > 4) {
+        *error = "--waist-id needs a sensor ID from 1 to 4, got '" + std::string(value) + "'";
         return -1;
       }
     } else if (name == "--peak-g") {
@@ -447,6 +895,21 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
     }
   }
 
+  const bool dataset = IsDatasetForm(args->form);
+  if (args->rateGiven) {
+    const std::string& value = args->rateText;
+    if (dataset) {
+      if (!ParseThousandths(value, &args->rateMilliHz) || args->rateMilliHz == 0 || args->rateMilliHz > 500000) {
+        *error = "--rate needs a number of samples per second above 0 and at most 500 with at most 3 decimals, "
+                 "got '" + value + "'";
+        return -1;
+      }
+    } else if (!ParseUnsigned(value, &args->rate) || args->rate < 1 || args->rate > 100000) {
+      *error = "--rate needs a whole number of samples per second from 1 to 100000, got '" + value + "'";
+      return -1;
+    }
+  }
+
   if (args->help) return 0;
   if (args->output.empty()) {
     *error = "no output file given (-o OUT)";
@@ -481,13 +944,23 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
     *error = "--turn-s applies to the turn scenario only";
     return -1;
   }
-  if (args->mountGiven && (args->form == Form::kPadded9 || args->scenario == Scenario::kRandom)) {
+  if (args->mountGiven && (args->form == Form::kPadded9 || dataset || args->scenario == Scenario::kRandom)) {
     *error = "--mount-roll and --mount-pitch apply to the int, real, dataset and logger forms, not to the random "
              "scenario";
     return -1;
   }
   if (args->biasGiven && args->scenario == Scenario::kRandom) {
     *error = "--gyro-bias does not apply to the random scenario";
+    return -1;
+  }
+
+  if (dataset) return SettleDataset(args, error);
+  const bool datasetOptions = args->accMilliHz != 0 || args->gyroMilliHz != 0 || args->lagGiven ||
+                              args->timing != Timing::kDefault || args->lineEnd != LineEnd::kDefault ||
+                              !args->defects.empty() || args->waistId != 0 || args->interleave;
+  if (datasetOptions) {
+    *error = "--acc-rate, --gyro-rate, --gyro-lag, --timing, --line-end, --crlf, --defect, --waist-id and "
+             "--interleave apply to the data set forms only (kfall, mobifall, umafall, weda, fallalld, smartfallmm)";
     return -1;
   }
 
@@ -1284,11 +1757,943 @@ char* PutCounts(char* p, const Arguments& args, Lead lead, std::uint64_t n, cons
       }
       *p++ = '\n';
       break;
+    default:
+      break;  // the data set layouts are written by WriteDataset
   }
   return p;
 }
 
+// ---------------------------------------------------------------------------
+// The layouts of public fall data sets
+//
+// A data set recording holds streams of samples: the accelerometer's and the
+// gyroscope's, each at its own rate and times (in kfall and fallalld each row
+// holds both), and in umafall those of other sensors too. Every sample lies
+// at a time of the scenario's timeline, in whole nanoseconds from its start:
+// the rates are thousandths of a sample per second and the jitter comes from
+// a seeded generator, all in integer arithmetic. Each row carries its time
+// rounded down to the layout's clock (microseconds, milliseconds), and its
+// values are the motion at exactly that time: TimedMotion at one "sample"
+// per nanosecond.
+
+constexpr std::uint64_t kNsPerSecond = 1000000000;
+constexpr std::uint64_t kNsPerMs = 1000000;
+constexpr std::uint64_t kNsPerKilosecond = 1000 * kNsPerSecond;  // rates are in thousandths
+constexpr std::uint64_t kBurstLength = 5;  // samples in one burst of --timing bursts
+
+// The text that --defect number writes in place of a value.
+constexpr std::string_view kBadNumber = "1.012.598.156";
+
+// The time of sample k of a stream at `milliHz` thousandths of a sample per
+// second, rounded down to the nanosecond, without overflow for any k of a
+// recording of up to 10^6 s (milliHz is at most 500,000).
+std::uint64_t RegularNs(std::uint64_t k, std::uint64_t milliHz) {
+  return (k / milliHz) * kNsPerKilosecond + (k % milliHz) * kNsPerKilosecond / milliHz;
+}
+
+// A seed of its own for each stream, so that the streams' noise and timing
+// do not depend on one another.
+std::uint64_t StreamSeed(std::uint64_t seed, std::uint64_t stream) {
+  Random random(seed ^ (0xD1B54A32D192ED03ull * (stream + 1)));
+  return random.Next();
+}
+
+// The times of one stream's rows.
+struct StreamPlan {
+  std::uint64_t milliHz = 1000;  // thousandths of a sample per second
+  std::uint64_t startNs = 0;     // the first sample's time
+  Timing timing = Timing::kRegular;
+  std::uint64_t tickNs = 1;      // the step of the layout's clock: rows carry whole ticks
+  std::uint64_t endNs = 0;       // every row lies before this time...
+  bool rowsGiven = false;        // ...unless the stream has exactly `rows` rows
+  std::uint64_t rows = 0;
+  std::uint64_t seed = 0;
+  std::vector<Defect> defects;   // the gaps and backward times on its rows
+};
+
+// Yields the times of a stream's rows in ticks of its clock:
+//   regular  sample k at start + k / rate;
+//   jitter   the same, each sample after the first delayed by a uniform draw
+//            of 0 up to a quarter of the period;
+//   bursts   groups of kBurstLength samples: sample 5g at its regular time
+//            delayed by a draw of 0 up to one period (none for the first
+//            group), each next one of the group 1 or 2 ms after the one
+//            before.
+// The times always rise (the rates are bounded for that), except where
+// --defect backwards puts a row halfway between the two before it. A gap of
+// S seconds before row R delays that row and all after it by S.
+class StreamClock {
+ public:
+  explicit StreamClock(const StreamPlan& plan)
+      : plan_(plan), random_(plan.seed), periodNs_(RegularNs(1, plan.milliHz)) {}
+
+  // The next row's time in ticks, or false after the last row.
+  bool Next(std::uint64_t* ticks) {
+    if (done_ || (plan_.rowsGiven && row_ >= plan_.rows)) return false;
+    const std::uint64_t planned = Planned(row_);
+    ++row_;
+    for (const Defect& d : plan_.defects) {
+      if (d.kind == DefectKind::kGap && d.row == row_) shiftNs_ += d.gapMs * kNsPerMs;
+    }
+    std::uint64_t now = (planned + shiftNs_) / plan_.tickNs;
+    if (!plan_.rowsGiven && now * plan_.tickNs >= plan_.endNs) {
+      done_ = true;
+      return false;
+    }
+    for (const Defect& d : plan_.defects) {
+      if (d.kind == DefectKind::kBackwards && d.row == row_) now = (beforeLast_ + last_) / 2;
+    }
+    beforeLast_ = last_;
+    last_ = now;
+    *ticks = now;
+    return true;
+  }
+
+  // The 1-based number of the row that Next gave last.
+  std::uint64_t row() const { return row_; }
+
+  // The number of rows a plan gives.
+  static std::uint64_t Count(const StreamPlan& plan) {
+    StreamClock clock(plan);
+    std::uint64_t ticks = 0;
+    std::uint64_t rows = 0;
+    while (clock.Next(&ticks)) ++rows;
+    return rows;
+  }
+
+ private:
+  std::uint64_t Planned(std::uint64_t k) {
+    const std::uint64_t regular = plan_.startNs + RegularNs(k, plan_.milliHz);
+    switch (plan_.timing) {
+      case Timing::kJitter:
+        return k == 0 ? regular : regular + random_.Next() % (periodNs_ / 4);
+      case Timing::kBursts:
+        if (k % kBurstLength == 0) {
+          burstNs_ = k == 0 ? regular : regular + random_.Next() % periodNs_;
+        } else {
+          burstNs_ += (1 + random_.Next() % 2) * kNsPerMs;
+        }
+        return burstNs_;
+      case Timing::kDefault:
+      case Timing::kRegular:
+        break;
+    }
+    return regular;
+  }
+
+  const StreamPlan& plan_;
+  Random random_;
+  std::uint64_t periodNs_;
+  std::uint64_t row_ = 0;
+  std::uint64_t shiftNs_ = 0;
+  std::uint64_t burstNs_ = 0;
+  std::uint64_t last_ = 0;
+  std::uint64_t beforeLast_ = 0;
+  bool done_ = false;
+};
+
+// The step of each layout's clock in nanoseconds.
+std::uint64_t TickNs(Form form) {
+  switch (form) {
+    case Form::kKFall:
+    case Form::kMobiFall:
+      return 1000;
+    case Form::kFallAllD:
+      return 1;
+    default:
+      break;
+  }
+  return kNsPerMs;
+}
+
+// The length of a data set recording: the scenario, or as long as --samples
+// samples of the accelerometer last.
+std::uint64_t RecordingNs(const Arguments& args) {
+  if (args.samplesGiven) return RegularNs(args.samples, args.accMilliHz);
+  return ScenarioMilliseconds(args) * kNsPerMs;
+}
+
+// The plan of the accelerometer's stream (which in kfall and fallalld is the
+// rows' only one) or the gyroscope's, with the defects planted in it.
+StreamPlan PlanOf(const Arguments& args, bool gyro) {
+  StreamPlan plan;
+  plan.milliHz = gyro ? args.gyroMilliHz : args.accMilliHz;
+  const std::int64_t lag = HasGyroStream(args.form) ? args.gyroLagMs : 0;
+  if (gyro && lag > 0) plan.startNs = static_cast<std::uint64_t>(lag) * kNsPerMs;
+  if (!gyro && lag < 0) plan.startNs = static_cast<std::uint64_t>(-lag) * kNsPerMs;
+  plan.timing = args.timing;
+  plan.tickNs = TickNs(args.form);
+  plan.endNs = RecordingNs(args);
+  plan.seed = StreamSeed(args.seed, gyro ? 101 : 100);
+  for (const Defect& d : args.defects) {
+    if (d.gyro != gyro) continue;
+    if (d.kind == DefectKind::kGap || d.kind == DefectKind::kBackwards) plan.defects.push_back(d);
+    if (d.kind == DefectKind::kRows || d.kind == DefectKind::kStub) {
+      plan.rowsGiven = true;
+      plan.rows = d.kind == DefectKind::kRows ? d.row : 0;
+    }
+  }
+  return plan;
+}
+
+// Checks that every defect planted on a row finds that row. Returns 0, or -1
+// with `error` set.
+int CheckDefectRows(const Arguments& args, std::string* error) {
+  for (const bool gyro : {false, true}) {
+    std::uint64_t rows = 0;
+    bool counted = false;
+    for (const Defect& d : args.defects) {
+      if (d.gyro != gyro || d.row == 0 || d.kind == DefectKind::kRows) continue;
+      if (!counted) {
+        rows = StreamClock::Count(PlanOf(args, gyro));
+        counted = true;
+      }
+      if (d.row > rows) {
+        *error = "--defect " + d.text + ": the " + (gyro ? "gyroscope's" : "accelerometer's") + " stream has " +
+                 std::to_string(rows) + " rows";
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
+// The body's motion at a time, as one sensor mounted on it senses it (its
+// gyroscope bias included); a still sensor stands level throughout.
+class MotionAt {
+ public:
+  MotionAt(const Arguments& args, const Mounting& mounting, bool still)
+      : args_(args),
+        mounting_(mounting),
+        imperfections_(ImperfectionsOf(args)),
+        still_(still),
+        lengthNs_(std::max<std::uint64_t>(1, ScenarioMilliseconds(args) * kNsPerMs)) {
+    args_.rate = kNsPerSecond;  // one sample per nanosecond
+  }
+
+  // The motion at `ns` nanoseconds; the scenario repeats.
+  Motion operator()(std::uint64_t ns) const {
+    Motion body{};
+    body.acc[2] = 1.0;
+    if (!still_) body = TimedMotion(args_, ns % lengthNs_);
+    return Sensed(body, mounting_, imperfections_);
+  }
+
+ private:
+  Arguments args_;
+  Mounting mounting_;
+  Imperfections imperfections_;
+  bool still_;
+  std::uint64_t lengthNs_;
+};
+
+// How a layout writes one sensor's values: the written integers per g (or
+// deg/s, or uT), the range they are clipped to, and the step of the noise
+// draws in g (deg/s, uT).
+struct Channel {
+  double perUnit;
+  std::int64_t lowest;
+  std::int64_t highest;
+  double noiseStep;
+};
+
+// A value as written: an integer number of the layout's steps, and whether
+// it lay below zero before rounding (weda writes "-0.0" then).
+struct Written {
+  std::int64_t value;
+  bool negative;
+};
+
+// The value with its noise in the layout's steps, rounded to the nearest
+// step (halves away from zero) and clipped.
+Written Quantize(double value, std::int32_t noise, const Channel& c) {
+  double x = (value + static_cast<double>(noise) * c.noiseStep) * c.perUnit;
+  const bool negative = x < 0.0;
+  if (x > 1e15) x = 1e15;  // far outside every range, and safe to convert
+  if (x < -1e15) x = -1e15;
+  std::int64_t rounded = x >= 0.0 ? static_cast<std::int64_t>(x + 0.5) : -static_cast<std::int64_t>(0.5 - x);
+  rounded = std::clamp(rounded, c.lowest, c.highest);
+  return {rounded, negative};
+}
+
+// The noise of one value: the sum of four uniform draws in -N..N steps.
+struct Noisy {
+  Random random;
+  std::int32_t amplitude;
+  std::int32_t Next() { return random.Noise(amplitude); }
+};
+
+// Accelerometer and gyroscope of each layout.
+constexpr double kAccNoiseStep = 0.001;  // g
+constexpr double kGyroNoiseStep = 0.01;  // deg/s
+
+Channel AccChannel(Form form) {
+  switch (form) {
+    case Form::kKFall:
+      return {1000.0, -4000, 4000, kAccNoiseStep};  // thousandths of g, +-4 g
+    case Form::kMobiFall:
+      return {kStandardGravity * 1e6, -19613300, 19613300, kAccNoiseStep};  // um/s^2, +-2 g
+    case Form::kUmaFall:
+      return {4096.0, -65536, 65536, kAccNoiseStep};  // 1/4096 g, +-16 g
+    case Form::kWeda:
+      return {kStandardGravity * 10.0, -392, 392, kAccNoiseStep};  // 0.1 m/s^2, +-4 g
+    case Form::kFallAllD:
+      return {1.0 / 0.000244, -32768, 32767, kAccNoiseStep};  // 0.000244 g, 16 bits
+    default:
+      break;
+  }
+  return {1000.0, -2000, 2000, kAccNoiseStep};  // smartfallmm: thousandths of g, +-2 g
+}
+
+Channel GyroChannel(Form form) {
+  switch (form) {
+    case Form::kKFall:
+      return {1000.0, -2000000, 2000000, kGyroNoiseStep};  // thousandths of deg/s, +-2000 deg/s
+    case Form::kMobiFall:
+      return {kRadiansPerDegree * 1e7, -349065850, 349065850, kGyroNoiseStep};  // 1e-7 rad/s
+    case Form::kUmaFall:
+      return {128.0, -256000, 256000, kGyroNoiseStep};  // 1/128 deg/s
+    case Form::kWeda:
+      return {kRadiansPerDegree * 10.0, -349, 349, kGyroNoiseStep};  // 0.1 rad/s
+    case Form::kFallAllD:
+      return {1.0 / 0.07, -32768, 32767, kGyroNoiseStep};  // 0.07 deg/s, 16 bits
+    default:
+      break;
+  }
+  return {1000.0, -125000, 125000, kGyroNoiseStep};  // smartfallmm: thousandths of deg/s, +-125 deg/s
+}
+
+// How each layout's sensor sits on the body (all proper rotations).
+constexpr Mounting kZUp = {{0, 1, 2}, {1.0, 1.0, 1.0}};      // weda: the body's own axes
+constexpr Mounting kXUp = {{2, 0, 1}, {1.0, 1.0, 1.0}};      // x = z, y = x, z = y
+constexpr Mounting kPhone = {{1, 2, 0}, {1.0, 1.0, 1.0}};    // x = y, y = z, z = x
+constexpr Mounting kXUpTurned = {{2, 1, 0}, {1.0, -1.0, 1.0}};  // x = z, y = -y, z = x
+constexpr Mounting kXDown = {{2, 1, 0}, {-1.0, 1.0, 1.0}};   // x = -z, y = y, z = x
+
+Mounting MountingOf(Form form) {
+  switch (form) {
+    case Form::kKFall:
+      return kYDown;
+    case Form::kMobiFall:
+      return kPhone;
+    case Form::kWeda:
+      return kZUp;
+    case Form::kSmartFallMM:
+      return kXUpTurned;
+    default:
+      break;
+  }
+  return kXUp;  // umafall's waist tag, fallalld
+}
+
+// The three written values of one sensor at one time, with their noise.
+void WrittenValues(const double values[3], const Channel& channel, Noisy* noise, Written out[3]) {
+  for (int axis = 0; axis < 3; ++axis) out[axis] = Quantize(values[axis], noise->Next(), channel);
+}
+
+// What is planted on one row.
+enum class RowFault { kNone, kNumber, kEmptyField, kShortLine };
+
+RowFault FaultAt(const Arguments& args, bool gyro, std::uint64_t row) {
+  for (const Defect& d : args.defects) {
+    if (d.gyro != gyro || d.row != row) continue;
+    switch (d.kind) {
+      case DefectKind::kNumber:
+        return RowFault::kNumber;
+      case DefectKind::kEmptyField:
+        return RowFault::kEmptyField;
+      case DefectKind::kShortLine:
+        return RowFault::kShortLine;
+      default:
+        break;
+    }
+  }
+  return RowFault::kNone;
+}
+
+bool HasFileDefect(const Arguments& args, bool gyro, DefectKind kind) {
+  for (const Defect& d : args.defects) {
+    if (d.kind == kind && d.gyro == gyro) return true;
+  }
+  return false;
+}
+
+char* Append(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// The three values of a row, x after `lead` and y and z each after
+// `separator`. A fault puts a malformed number or nothing in place of x, or
+// ends the row after x (and sets *cut).
+template <typename Put>
+char* PutTriple(char* p, std::string_view lead, std::string_view separator, const Written v[3], RowFault fault,
+                bool* cut, Put put) {
+  *cut = false;
+  for (int axis = 0; axis < 3; ++axis) {
+    p = Append(p, axis == 0 ? lead : separator);
+    if (axis == 0 && fault == RowFault::kNumber) {
+      p = Append(p, kBadNumber);
+    } else if (!(axis == 0 && fault == RowFault::kEmptyField)) {
+      p = put(p, v[axis]);
+    }
+    if (axis == 0 && fault == RowFault::kShortLine) {
+      *cut = true;
+      break;
+    }
+  }
+  return p;
+}
+
+// value / 10^decimals with as few decimals as show it exactly, at least one
+// ("0.0", "-0.25", "12.601").
+char* PutShortest(char* p, std::int64_t value, int decimals) {
+  p = PutFixed(p, value, decimals);
+  while (p[-1] == '0' && p[-2] != '.') --p;
+  return p;
+}
+
+// Tenths with one decimal, "-0.0" for a value that was below zero before
+// rounding.
+char* PutTenths(char* p, const Written& w) {
+  if (w.value == 0 && w.negative) *p++ = '-';
+  return PutFixed(p, w.value, 1);
+}
+
+// value / 10^decimals as Java prints a float: plain decimals, trailing zeros
+// dropped, below 0.001 in scientific form ("6.1086525E-4"); zero is "0.0".
+char* PutJavaStyle(char* p, std::int64_t value, int decimals) {
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t small = 1;  // 0.001 in steps
+  for (int i = 3; i < decimals; ++i) small *= 10;
+  if (magnitude == 0 || magnitude >= small) return PutShortest(p, value, decimals);
+  if (value < 0) *p++ = '-';
+  char digits[24];
+  const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  int kept = count;
+  while (kept > 1 && digits[kept - 1] == '0') --kept;
+  *p++ = digits[0];
+  *p++ = '.';
+  if (kept == 1) {
+    *p++ = '0';
+  } else {
+    p = Append(p, std::string_view(digits + 1, static_cast<std::size_t>(kept - 1)));
+  }
+  *p++ = 'E';
+  return PutInt(p, count - 1 - decimals);
+}
+
+// numerator / 2^shift exactly, trailing zeros dropped, a whole number
+// without a decimal point ("0.981201171875", "-4.0546875", "5").
+char* PutBinaryFraction(char* p, std::int64_t numerator, int shift) {
+  std::uint64_t magnitude =
+      numerator < 0 ? 0 - static_cast<std::uint64_t>(numerator) : static_cast<std::uint64_t>(numerator);
+  if (numerator < 0) *p++ = '-';
+  p = std::to_chars(p, p + 24, magnitude >> shift).ptr;
+  std::uint64_t fraction = magnitude & ((std::uint64_t{1} << shift) - 1);
+  if (fraction == 0) return p;
+  for (int i = 0; i < shift; ++i) fraction *= 5;  // the fraction in units of 10^-shift
+  *p++ = '.';
+  char* start = p;
+  for (int i = shift - 1; i >= 0; --i) {
+    start[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  p = start + shift;
+  while (p[-1] == '0') --p;
+  return p;
+}
+
+// A whole number with leading zeros to `width` digits.
+char* PutDigits(char* p, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return p + width;
+}
+
+// A Unix time in milliseconds as the local time five hours behind UTC,
+// "2022-08-05T10:05:50.449".
+char* PutIsoTime(char* p, std::uint64_t epochMs) {
+  const std::uint64_t local = epochMs - 5 * 3600 * 1000;
+  const std::uint64_t msOfDay = local % 86400000;
+  // The civil date of a day count (days since 1970-01-01, here positive).
+  const std::uint64_t days = local / 86400000 + 719468;
+  const std::uint64_t era = days / 146097;
+  const std::uint64_t dayOfEra = days - era * 146097;
+  const std::uint64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::uint64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::uint64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const std::uint64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const std::uint64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const std::uint64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  p = PutDigits(p, year, 4);
+  *p++ = '-';
+  p = PutDigits(p, month, 2);
+  *p++ = '-';
+  p = PutDigits(p, day, 2);
+  *p++ = 'T';
+  p = PutDigits(p, msOfDay / 3600000, 2);
+  *p++ = ':';
+  p = PutDigits(p, msOfDay / 60000 % 60, 2);
+  *p++ = ':';
+  p = PutDigits(p, msOfDay / 1000 % 60, 2);
+  *p++ = '.';
+  return PutDigits(p, msOfDay % 1000, 3);
+}
+
+const char* ScenarioName(Scenario scenario) {
+  switch (scenario) {
+    case Scenario::kFall:
+      return "fall";
+    case Scenario::kFall15:
+      return "fall15";
+    case Scenario::kWalk:
+      return "walk";
+    case Scenario::kStill:
+      return "still";
+    case Scenario::kImpact:
+      return "impact";
+    case Scenario::kTurn:
+      return "turn";
+    case Scenario::kSine:
+      return "sine";
+    case Scenario::kShake:
+      return "shake";
+    case Scenario::kRandom:
+      break;
+  }
+  return "random";
+}
+
+bool IsFallScenario(Scenario scenario) {
+  return scenario == Scenario::kFall || scenario == Scenario::kFall15 || scenario == Scenario::kImpact;
+}
+
+// The clocks' readings at the scenario's time 0.
+constexpr std::uint64_t kMobiFallStartUs = 75970684;        // the phone's clock, microseconds
+constexpr std::uint64_t kUmaFallStartMs = 100;              // milliseconds since the app started
+constexpr std::uint64_t kSmartFallStartMs = 1659711950449;  // Unix time in milliseconds
+
+// The file of the gyroscope of a two-file layout, named after the
+// accelerometer's: mobifall "_acc_" in the file name becomes "_gyro_", weda
+// "_accel.csv" becomes "_gyro.csv", fallalld "_A.dat" becomes "_G.dat", and
+// smartfallmm's folder "accelerometer" becomes "gyroscope". Empty when
+// `acc` does not follow the rule (or the layout has one file).
+std::string GyroPath(Form form, const std::string& acc) {
+  const std::size_t slash = acc.find_last_of("/\\");
+  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  const auto endsWith = [&acc, nameAt](std::string_view suffix) {
+    return acc.size() - nameAt > suffix.size() && acc.compare(acc.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  switch (form) {
+    case Form::kMobiFall: {
+      const std::size_t at = acc.rfind("_acc_");
+      if (at == std::string::npos || at < nameAt) return "";
+      return acc.substr(0, at) + "_gyro_" + acc.substr(at + 5);
+    }
+    case Form::kWeda:
+      if (!endsWith("_accel.csv")) return "";
+      return acc.substr(0, acc.size() - 10) + "_gyro.csv";
+    case Form::kFallAllD:
+      if (!endsWith("_A.dat")) return "";
+      return acc.substr(0, acc.size() - 6) + "_G.dat";
+    case Form::kSmartFallMM: {
+      // The last folder named "accelerometer".
+      std::size_t end = nameAt;
+      while (end > 0) {
+        const std::size_t separator = end - 1;  // the separator after the folder's name
+        const std::size_t previous = separator == 0 ? std::string::npos : acc.find_last_of("/\\", separator - 1);
+        const std::size_t start = previous == std::string::npos ? 0 : previous + 1;
+        if (acc.compare(start, separator - start, "accelerometer") == 0) {
+          return acc.substr(0, start) + "gyroscope" + acc.substr(separator);
+        }
+        end = start;
+      }
+      return "";
+    }
+    default:
+      break;
+  }
+  return "";
+}
+
+// What a data set recording's -o must look like, for the message when it
+// does not.
+const char* OutputRule(Form form) {
+  switch (form) {
+    case Form::kMobiFall:
+      return "a mobifall output's file name must contain \"_acc_\" (the gyroscope's file has \"_gyro_\" there)";
+    case Form::kWeda:
+      return "a weda output must end in \"_accel.csv\" (the gyroscope's file ends in \"_gyro.csv\")";
+    case Form::kFallAllD:
+      return "a fallalld output must end in \"_A.dat\" (the gyroscope's file ends in \"_G.dat\")";
+    case Form::kSmartFallMM:
+      return "a smartfallmm output must lie in a folder named \"accelerometer\" (the gyroscope's file lies in the "
+             "same tree with \"gyroscope\" in its place)";
+    default:
+      break;
+  }
+  return "";
+}
+
+// The files a data set recording writes: the accelerometer's and, for the
+// two-file layouts, the gyroscope's.
+bool IsTwoFileForm(Form form) {
+  return form == Form::kMobiFall || form == Form::kWeda || form == Form::kFallAllD || form == Form::kSmartFallMM;
+}
+
+// Writes the header lines of a text file, each ended by `newline`.
+int WriteLines(OutputFile* out, const std::vector<std::string>& lines, std::string_view newline,
+               std::string* error) {
+  for (const std::string& line : lines) {
+    if (out->Write(line, error) != 0 || out->Write(newline, error) != 0) return -1;
+  }
+  return 0;
+}
+
+std::vector<std::string> MobiFallHeader(const Arguments& args, bool gyro) {
+  const std::uint64_t seconds = RecordingNs(args) / kNsPerSecond;
+  const std::string rule = "##########################################";
+  return {gyro ? "#Rate of rotation around the x y z axes (Angular velocity)."
+               : "#Acceleration force along the x y z axes (including gravity).",
+          gyro ? "#timestamp(ns),x,y,z(rad/s)" : "#timestamp(ns),x,y,z(m/s^2)",
+          "#Datetime: 01/06/2020 10:00:00",
+          rule,
+          std::string("#Activity: 0 - SYN - Synthetic ") + ScenarioName(args.scenario) + " - " +
+              std::to_string(seconds) + "s",
+          "#Subject ID: 0",
+          "#First Name: synthetic",
+          "#Last Name: synthetic",
+          "#Age: 30",
+          "#Height(cm): 170",
+          "#Weight(kg): 70",
+          "#Gender: Male",
+          rule,
+          "",
+          "",
+          "@DATA"};
+}
+
+// One file of a two-file layout (mobifall, weda, fallalld, smartfallmm): the
+// accelerometer's stream or the gyroscope's.
+int WriteStreamFile(const Arguments& args, const std::string& path, bool gyro, std::string* error) {
+  const Form form = args.form;
+  OutputFile out;
+  if (out.Open(path, error) != 0) return -1;
+  if (HasFileDefect(args, gyro, DefectKind::kEmptyFile)) return out.Close(error);
+  const std::string_view newline = args.lineEnd == LineEnd::kCrLf ? "\r\n" : "\n";
+  if (form == Form::kMobiFall) {
+    if (WriteLines(&out, MobiFallHeader(args, gyro), newline, error) != 0) return -1;
+  } else if (form == Form::kWeda) {
+    const std::string header = gyro ? "gyro_time_list,gyro_x_list,gyro_y_list,gyro_z_list"
+                                    : "accel_time_list,accel_x_list,accel_y_list,accel_z_list";
+    if (WriteLines(&out, {header}, newline, error) != 0) return -1;
+  }
+
+  const StreamPlan plan = PlanOf(args, gyro);
+  StreamClock clock(plan);
+  const MotionAt motion(args, MountingOf(form), false);
+  const Channel channel = gyro ? GyroChannel(form) : AccChannel(form);
+  Noisy noise{Random(StreamSeed(args.seed, gyro ? 1 : 0)), static_cast<std::int32_t>(args.noise)};
+  std::uint64_t ticks = 0;
+  std::uint64_t firstTicks = 0;
+  while (clock.Next(&ticks)) {
+    if (clock.row() == 1) firstTicks = ticks;
+    const Motion m = motion(ticks * plan.tickNs);
+    Written v[3];
+    WrittenValues(gyro ? m.gyro : m.acc, channel, &noise, v);
+    const RowFault fault = FaultAt(args, gyro, clock.row());
+    char* p = out.Reserve(error);
+    if (p == nullptr) return -1;
+    bool cut = false;
+    switch (form) {
+      case Form::kMobiFall:
+        p = PutInt(p, static_cast<std::int64_t>((kMobiFallStartUs + ticks) * 1000));
+        p = PutTriple(p, ", ", ", ", v, fault, &cut,
+                      [gyro](char* q, const Written& w) { return PutJavaStyle(q, w.value, gyro ? 7 : 6); });
+        break;
+      case Form::kWeda:
+        p = PutShortest(p, static_cast<std::int64_t>(ticks), 3);
+        p = PutTriple(p, ",", ",", v, fault, &cut, PutTenths);
+        break;
+      case Form::kFallAllD:
+        p = PutTriple(p, "", ",", v, fault, &cut, [](char* q, const Written& w) { return PutInt(q, w.value); });
+        break;
+      default:  // smartfallmm
+        p = PutInt(p, static_cast<std::int64_t>(kSmartFallStartMs + ticks));
+        *p++ = ',';
+        p = PutIsoTime(p, kSmartFallStartMs + ticks);
+        *p++ = ',';
+        p = PutShortest(p, static_cast<std::int64_t>(ticks - firstTicks), 3);
+        p = PutTriple(p, ",", ",", v, fault, &cut,
+                      [](char* q, const Written& w) { return PutShortest(q, w.value, 3); });
+        break;
+    }
+    out.Commit(Append(p, newline));
+  }
+  return out.Close(error);
+}
+
+// kfall: one file, each row the time in seconds, the frame counter and both
+// sensors, then three Euler angles (written as 0).
+int WriteKFall(const Arguments& args, std::string* error) {
+  OutputFile out;
+  if (out.Open(args.output, error) != 0) return -1;
+  if (HasFileDefect(args, false, DefectKind::kEmptyFile)) return out.Close(error);
+  const std::string_view newline = args.lineEnd == LineEnd::kCrLf ? "\r\n" : "\n";
+  const std::string header = "TimeStamp(s),FrameCounter,AccX,AccY,AccZ,GyrX,GyrY,GyrZ,EulerX,EulerY,EulerZ";
+  if (WriteLines(&out, {header}, newline, error) != 0) return -1;
+
+  const StreamPlan plan = PlanOf(args, false);
+  StreamClock clock(plan);
+  // The first frame is stamped one period: 0.01 s at 100 samples per second.
+  const std::uint64_t firstUs = RegularNs(1, plan.milliHz) / plan.tickNs;
+  const MotionAt motion(args, kYDown, false);
+  const Channel acc = AccChannel(Form::kKFall);
+  const Channel gyro = GyroChannel(Form::kKFall);
+  Noisy noise{Random(StreamSeed(args.seed, 0)), static_cast<std::int32_t>(args.noise)};
+  const auto put = [](char* q, const Written& w) { return PutShortest(q, w.value, 3); };
+  std::uint64_t ticks = 0;
+  while (clock.Next(&ticks)) {
+    const Motion m = motion(ticks * plan.tickNs);
+    Written a[3], g[3];
+    WrittenValues(m.acc, acc, &noise, a);
+    WrittenValues(m.gyro, gyro, &noise, g);
+    char* p = out.Reserve(error);
+    if (p == nullptr) return -1;
+    p = PutShortest(p, static_cast<std::int64_t>(firstUs + ticks), 6);
+    *p++ = ',';
+    p = PutInt(p, static_cast<std::int64_t>(clock.row()));
+    bool cut = false;
+    p = PutTriple(p, ",", ",", a, FaultAt(args, false, clock.row()), &cut, put);
+    if (!cut) {
+      p = PutTriple(p, ",", ",", g, RowFault::kNone, &cut, put);
+      p = Append(p, ",0.0,0.0,0.0");
+    }
+    out.Commit(Append(p, newline));
+  }
+  return out.Close(error);
+}
+
+// One stream of umafall's file: a sensor (type 0 accelerometer, 1
+// gyroscope, 2 magnetometer) of one device (ID 0 the phone, 1-4 the tags).
+struct UmaStream {
+  int sensorId;
+  int type;
+  std::uint64_t firstNumber;  // the SampleNo of its first row
+  int shift;                  // values are written as counts / 2^shift
+  Channel channel;
+  Mounting mounting;
+  bool moving;                // the scenario's motion, else standing still
+  bool gyro;                  // the waist's gyroscope (for --defect gyro:)
+  bool waist;                 // the waist tag's accelerometer or gyroscope
+  StreamPlan plan;
+};
+
+// The magnetic field in the body's frame, in uT.
+constexpr double kField[3] = {22.0, -4.0, -41.0};
+
+std::vector<UmaStream> UmaStreams(const Arguments& args) {
+  const int waist = static_cast<int>(args.waistId);
+  std::vector<UmaStream> streams;
+  const std::uint64_t endNs = RecordingNs(args);
+  std::uint64_t seeds = 200;
+  const auto other = [&](std::uint64_t milliHz, std::uint64_t startMs) {
+    StreamPlan plan;
+    plan.milliHz = milliHz;
+    plan.startNs = startMs * kNsPerMs;
+    plan.timing = Timing::kJitter;
+    plan.tickNs = kNsPerMs;
+    plan.endNs = endNs;
+    plan.seed = StreamSeed(args.seed, seeds++);
+    return plan;
+  };
+  const Channel phoneAcc = {8192.0, -131072, 131072, kAccNoiseStep};  // 1/8192 g, +-16 g
+  const Channel field = {64.0, -320000, 320000, 0.1};                  // 1/64 uT
+  streams.push_back({0, 0, 1, 13, phoneAcc, kPhone, true, false, false, other(200000, 0)});
+  // The tags that are not at the waist, in the order of their IDs, stand at
+  // the chest, the wrist and the ankle.
+  const Mounting others[3] = {kZUp, kYDown, kXDown};
+  int next = 0;
+  for (int id = 1; id <= 4; ++id) {
+    const bool atWaist = id == waist;
+    const Mounting mounting = atWaist ? kXUp : others[next++];
+    const std::uint64_t offsetMs = static_cast<std::uint64_t>(3 * id);
+    UmaStream acc = {id, 0, 0, 12, AccChannel(Form::kUmaFall), mounting, atWaist, false, atWaist,
+                     atWaist ? PlanOf(args, false) : other(20000, offsetMs)};
+    UmaStream gyro = {id, 1, 1, 7, GyroChannel(Form::kUmaFall), mounting, atWaist, atWaist, atWaist,
+                      atWaist ? PlanOf(args, true) : other(20000, offsetMs + 1)};
+    UmaStream mag = {id, 2, 1, 6, field, mounting, false, false, false, other(20000, offsetMs + 2)};
+    streams.push_back(acc);
+    streams.push_back(gyro);
+    streams.push_back(mag);
+  }
+  return streams;
+}
+
+std::vector<std::string> UmaFallHeader(const Arguments& args) {
+  const char* positions[5] = {"RIGHTPOCKET", "", "", "", ""};
+  const char* others[3] = {"CHEST", "WRIST", "ANKLE"};
+  int next = 0;
+  for (std::uint64_t id = 1; id <= 4; ++id) positions[id] = id == args.waistId ? "WAIST" : others[next++];
+  const bool fall = IsFallScenario(args.scenario);
+  const std::string scenario = ScenarioName(args.scenario);
+  std::vector<std::string> lines = {
+      "% Synthetic recording in the layout of the UMAFall data set",
+      "% Date: 2020-06-01_10:00:00",
+      std::string("% ID: Subject_01_") + (fall ? "FALL_" : "ADL_") + scenario + "_1",
+      "% Name: Subject_01",
+      "% Age: 30",
+      "% Height(cm): 170",
+      "% Weight(Kg): 70",
+      "% Gender: F",
+      "",
+      std::string("% Type of Movement: ") + (fall ? "FALL" : "ADL"),
+      std::string("% Type of Movement: ") + (fall ? "TRUE" : "FALSE"),
+      "% Description of the movement: " + scenario,
+      "% Trial: 1",
+      "",
+      "% Number of Sensors: 5",
+      "",
+      "% Used Smartphone: synthetic phone",
+      "% Smartphone's Accelerometer: synthetic accelerometer",
+      "% --> Version: 1",
+      "% --> Min - Max Delay: 5000us - 65535000us",
+      "% --> Maximum Range: 16 G",
+      "% --> Resolution: 1.220703125E-4 G",
+      "",
+      "% SensorTag's Accelerometer: synthetic accelerometer",
+      "% --> Maximum Range: 16 G",
+      "% --> Resolution: 0.00024 G",
+      "",
+      "% MAC Address; Sensor_ID; Position; Device Model"};
+  for (const int id : {0, 3, 1, 4, 2}) {
+    lines.push_back("%00:00:00:00:00:0" + std::to_string(id) + "; " + std::to_string(id) + "; " + positions[id] +
+                    (id == 0 ? "; synthetic phone" : "; SensorTag"));
+  }
+  for (const char* line : {"", "% Sensor_Type:", "% Accelerometer = 0", "% Gyroscope = 1", "% Magnetometer = 2", "", "",
+                           "% TimeStamp; Sample No; X-Axis; Y-Axis; Z-Axis; Sensor Type; Sensor ID;"}) {
+    lines.push_back(line);
+  }
+  // The lines are padded with blanks: those with text to 83 characters, the
+  // empty ones to 84.
+  for (std::string& line : lines) line.resize(std::max<std::size_t>(line.size(), line.empty() ? 84 : 83), ' ');
+  return lines;
+}
+
+// umafall: one file, all sensors of all devices, ';'-separated.
+int WriteUmaFall(const Arguments& args, std::string* error) {
+  OutputFile out;
+  if (out.Open(args.output, error) != 0) return -1;
+  if (HasFileDefect(args, false, DefectKind::kEmptyFile)) return out.Close(error);
+  const std::string_view newline = args.lineEnd == LineEnd::kCrLf ? "\r\n" : "\n";
+  if (WriteLines(&out, UmaFallHeader(args), newline, error) != 0) return -1;
+  if (HasFileDefect(args, false, DefectKind::kStub)) return out.Close(error);
+
+  // Each stream's clock, motion and noise, and its next row.
+  struct State {
+    const UmaStream* stream;
+    StreamClock clock;
+    MotionAt motion;
+    Noisy noise;
+    std::uint64_t ticks = 0;
+    bool more = false;
+  };
+  const std::vector<UmaStream> streams = UmaStreams(args);
+  std::vector<State> states;
+  states.reserve(streams.size());
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const UmaStream& s = streams[i];
+    states.push_back({&s, StreamClock(s.plan), MotionAt(args, s.mounting, !s.moving),
+                      Noisy{Random(StreamSeed(args.seed, s.waist ? (s.gyro ? 1 : 0) : 10 + i)),
+                            static_cast<std::int32_t>(args.noise)}});
+  }
+  for (State& state : states) state.more = state.clock.Next(&state.ticks);
+
+  const auto put = [](int shift) {
+    return [shift](char* q, const Written& w) { return PutBinaryFraction(q, w.value, shift); };
+  };
+  // Writes the next row of a stream and moves it on.
+  const auto writeRow = [&](State& state) -> int {
+    const UmaStream& s = *state.stream;
+    Written v[3];
+    if (s.type == 2) {
+      double sensed[3];
+      for (int axis = 0; axis < 3; ++axis) sensed[axis] = s.mounting.sign[axis] * kField[s.mounting.source[axis]];
+      WrittenValues(sensed, s.channel, &state.noise, v);
+    } else {
+      const Motion m = state.motion(state.ticks * kNsPerMs);
+      WrittenValues(s.type == 1 ? m.gyro : m.acc, s.channel, &state.noise, v);
+    }
+    const RowFault fault = s.waist ? FaultAt(args, s.gyro, state.clock.row()) : RowFault::kNone;
+    char* p = out.Reserve(error);
+    if (p == nullptr) return -1;
+    p = PutInt(p, static_cast<std::int64_t>(kUmaFallStartMs + state.ticks));
+    *p++ = ';';
+    p = PutInt(p, static_cast<std::int64_t>(s.firstNumber + state.clock.row() - 1));
+    bool cut = false;
+    p = PutTriple(p, ";", ";", v, fault, &cut, put(s.shift));
+    if (!cut) {
+      *p++ = ';';
+      p = PutInt(p, s.type);
+      *p++ = ';';
+      p = PutInt(p, s.sensorId);
+    }
+    out.Commit(Append(p, newline));
+    state.more = state.clock.Next(&state.ticks);
+    return 0;
+  };
+
+  if (args.interleave) {
+    // All rows in the order of their times; at equal times in the streams'
+    // order.
+    for (;;) {
+      State* first = nullptr;
+      for (State& state : states) {
+        if (state.more && (first == nullptr || state.ticks < first->ticks)) first = &state;
+      }
+      if (first == nullptr) break;
+      if (writeRow(*first) != 0) return -1;
+    }
+  } else {
+    for (State& state : states) {
+      while (state.more) {
+        if (writeRow(state) != 0) return -1;
+      }
+    }
+  }
+  return out.Close(error);
+}
+
+int WriteDataset(const Arguments& args, std::string* error) {
+  switch (args.form) {
+    case Form::kKFall:
+      return WriteKFall(args, error);
+    case Form::kUmaFall:
+      return WriteUmaFall(args, error);
+    default:
+      break;
+  }
+  const std::string gyroPath = GyroPath(args.form, args.output);
+  if (args.form == Form::kSmartFallMM) {
+    for (const std::string& path : {args.output, gyroPath}) {
+      const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+      std::error_code failure;
+      if (!folder.empty()) std::filesystem::create_directories(folder, failure);
+      if (failure) {
+        *error = "cannot create the folder '" + folder.string() + "': " + failure.message();
+        return -1;
+      }
+    }
+  }
+  if (WriteStreamFile(args, args.output, false, error) != 0) return -1;
+  return WriteStreamFile(args, gyroPath, true, error);
+}
+
 int WriteRecording(const Arguments& args, std::string* error) {
+  if (IsDatasetForm(args.form)) return WriteDataset(args, error);
   OutputFile out;
   if (out.Open(args.output, error) != 0) return -1;
 
@@ -1347,6 +2752,8 @@ int WriteRecording(const Arguments& args, std::string* error) {
       case Form::kDataSet:
         p = PutCounts(p, args, lead, n, CountsOf(m, &generator));
         break;
+      default:
+        break;  // the data set layouts are written by WriteDataset
     }
     out.Commit(p);
   }
@@ -1366,9 +2773,22 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  // The second file of a two-file data set layout, and the rows the defects
+  // ask for.
+  std::string second;
+  if (IsTwoFileForm(args.form)) {
+    second = GyroPath(args.form, args.output);
+    if (second.empty()) error = OutputRule(args.form);
+  }
+  if (error.empty() && IsDatasetForm(args.form)) CheckDefectRows(args, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "make_recording: %s\nTry 'make_recording --help'.\n", error.c_str());
+    return 2;
+  }
   if (WriteRecording(args, &error) != 0) {
     std::fprintf(stderr, "make_recording: %s\n", error.c_str());
     std::remove(args.output.c_str());
+    if (!second.empty()) std::remove(second.c_str());
     return 1;
   }
   return 0;
