@@ -290,8 +290,9 @@ constexpr const char kUsage[] =
     "               \"time,x,y,z\", LF. time: seconds, whole milliseconds,\n"
     "               shortest, 0.0 at time 0; acceleration in m/s^2 (within +-4 g)\n"
     "               and angular rate in rad/s with one decimal, \"-0.0\" for a small\n"
-    "               negative value. The sensor has the body's axes (standing\n"
-    "               still: +9.8 on z). Accelerometer 50, gyroscope 49.5 samples\n"
+    "               negative value. The watch on a hanging arm, its x axis down\n"
+    "               along the forearm, its z axis forward (standing still: -9.8\n"
+    "               on x). Accelerometer 50, gyroscope 49.5 samples\n"
     "               per second, in bursts, both starting at 0.\n"
     "  fallalld     -o names X_A.dat, the gyroscope's file is X_G.dat: no header,\n"
     "               no time, \"x,y,z\" in counts, LF; 0.000244 g and 0.07 deg/s per\n"
@@ -2064,11 +2065,11 @@ Channel GyroChannel(Form form) {
 }
 
 // How each layout's sensor sits on the body (all proper rotations).
-constexpr Mounting kZUp = {{0, 1, 2}, {1.0, 1.0, 1.0}};      // weda: the body's own axes
+constexpr Mounting kZUp = {{0, 1, 2}, {1.0, 1.0, 1.0}};      // the body's own axes
 constexpr Mounting kXUp = {{2, 0, 1}, {1.0, 1.0, 1.0}};      // x = z, y = x, z = y
 constexpr Mounting kPhone = {{1, 2, 0}, {1.0, 1.0, 1.0}};    // x = y, y = z, z = x
 constexpr Mounting kXUpTurned = {{2, 1, 0}, {1.0, -1.0, 1.0}};  // x = z, y = -y, z = x
-constexpr Mounting kXDown = {{2, 1, 0}, {-1.0, 1.0, 1.0}};   // x = -z, y = y, z = x
+constexpr Mounting kXDown = {{2, 1, 0}, {-1.0, 1.0, 1.0}};   // weda: x = -z, y = y, z = x
 
 Mounting MountingOf(Form form) {
   switch (form) {
@@ -2077,7 +2078,7 @@ Mounting MountingOf(Form form) {
     case Form::kMobiFall:
       return kPhone;
     case Form::kWeda:
-      return kZUp;
+      return kXDown;
     case Form::kSmartFallMM:
       return kXUpTurned;
     default:
