@@ -7,8 +7,12 @@
 # recording and on a recording that is one 200 MB line.  Besides the integer
 # form and the data set it measures the real form (the same values with three
 # decimals, FILETYPE 2), the nine padded columns of the padded9 profile, and
-# a walk (-r) over a tree of 4,500 recordings of 10 samples, and the integer
-# form under FEATURESET 2, the research feature set.  Ends with a table.
+# a walk (-r) over a tree of 4,500 recordings of 10 samples, the integer
+# form under FEATURESET 2, the research feature set, and two split, timed
+# layouts read with the mobifall profile (acceleration and angular rate in
+# files of their own, at irregular times in nanoseconds, resampled at 100
+# rows per second): the dataset's 87 and 200 Hz, and both streams at 100 Hz.
+# Ends with a table.
 #
 #   bench/run.sh [options]
 #
@@ -136,10 +140,25 @@ recording() {
       folder=$work/fs2
       mkdir -p "$folder"
       printf 'FEATURESET 2\n' >"$folder/brelvik.cnf" ;;
+    split|split100)
+      ending=txt
+      folder=$work/$1
+      mkdir -p "$folder"
+      cp "$src/examples/profiles/mobifall/brelvik.cnf" "$folder/brelvik.cnf" ;;
   esac
   local path="$folder/fall_$1_$2.$ending"
+  case $1 in split|split100) path="$folder/fall_acc_$2.txt" ;; esac
   if [ ! -f "$path" ]; then
-    if [ "$1" = fs2 ]; then
+    if [ "$1" = split ] || [ "$1" = split100 ]; then
+      # About SAMPLES rows at 100 a second: as long as that many
+      # acceleration samples at its rate.
+      local rates=(--acc-rate 87 --gyro-rate 200) acc_samples=$(($2 * 87 / 100))
+      if [ "$1" = split100 ]; then rates=(--acc-rate 100 --gyro-rate 100); acc_samples=$2; fi
+      "$generator_program" --scenario fall --form mobifall "${rates[@]}" --samples "$acc_samples" \
+        -o "$folder/fall_acc_$2.part.txt"
+      mv "$folder/fall_gyro_$2.part.txt" "$folder/fall_gyro_$2.txt"
+      mv "$folder/fall_acc_$2.part.txt" "$path"
+    elif [ "$1" = fs2 ]; then
       cp "$(recording int "$2")" "$path.part"
     elif [ "$1" = real ]; then
       # Each value v becomes v.ddd: the same counts once truncated.
@@ -190,12 +209,16 @@ long_dataset=$(recording dataset 2000000)
 long_real=$(recording real 2000000)
 long_padded=$(recording padded9 2000000)
 long_fs2=$(recording fs2 2000000)
+long_split=$(recording split 2000000)
+long_split100=$(recording split100 2000000)
 if [ "$quick" = 1 ]; then counted_samples=50000; else counted_samples=200000; fi
 counted_int=$(recording int "$counted_samples")
 counted_dataset=$(recording dataset "$counted_samples")
 counted_real=$(recording real "$counted_samples")
 counted_padded=$(recording padded9 "$counted_samples")
 counted_fs2=$(recording fs2 "$counted_samples")
+counted_split=$(recording split "$counted_samples")
+counted_split100=$(recording split100 "$counted_samples")
 tree=$(walk_tree)
 
 # ---- helpers ---------------------------------------------------------------
@@ -222,6 +245,14 @@ rows_written() {
 }
 
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+
+# rows_of INPUT: the rows the program makes of a recording whose count of
+# rows is not that of its lines (the split layouts).
+rows_of() {
+  (cd "$(dirname "$1")" && "$program" "$(basename "$1")" "$work/rows_JUX.csv" >/dev/null)
+  echo $(($(wc -l <"$work/rows_JUX.csv") - 1))
+  rm -f "$work/rows_JUX.csv"
+}
 
 # instructions PROG INPUT SAMPLES [LABEL]: Ir per sample of a whole
 # conversion under callgrind; the profile is kept as callgrind.LABEL.out.
@@ -340,6 +371,12 @@ end_to_end "2,000,000 samples, nine padded columns at 200 Hz -> file" "$long_pad
   no-baseline
 # An older build may not know FEATURESET 2 (it warns and writes the first set).
 end_to_end "2,000,000 samples, integer text, FEATURESET 2 -> file" "$long_fs2" long_fs2_JUX.csv 2000000 no-baseline
+long_split_rows=$(rows_of "$long_split")
+long_split100_rows=$(rows_of "$long_split100")
+end_to_end "$long_split_rows rows, split timed 87 + 200 Hz -> 100 rows/s -> file" "$long_split" long_split_JUX.csv \
+  "$long_split_rows" no-baseline
+end_to_end "$long_split100_rows rows, split timed 100 + 100 Hz -> 100 rows/s -> file" "$long_split100" \
+  long_split100_JUX.csv "$long_split100_rows" no-baseline
 
 # ---- a walk over many small recordings -------------------------------------
 # walk_seconds PROG: wall time of brelvik -r over the tree, its feature files
@@ -394,6 +431,15 @@ if [ "$callgrind" = 1 ]; then
   echo "  integer text, FEATURESET 2: $ir per sample; largest own shares:"
   top_functions "$work/callgrind.fs2.out" "$counted_samples"
   row "instructions per sample: integer text, FEATURESET 2 -> file" "$ir"
+  rows=$(rows_of "$counted_split")
+  ir=$(instructions "$program" "$counted_split" "$rows" split)
+  echo "  split timed, 87 + 200 Hz resampled at 100 rows/s: $ir per row ($rows rows); largest own shares:"
+  top_functions "$work/callgrind.split.out" "$rows"
+  row "instructions per row: split timed 87 + 200 Hz -> 100 rows/s" "$ir"
+  rows=$(rows_of "$counted_split100")
+  ir=$(instructions "$program" "$counted_split100" "$rows" split100)
+  echo "  split timed, 100 + 100 Hz resampled at 100 rows/s: $ir per row ($rows rows)"
+  row "instructions per row: split timed 100 + 100 Hz -> 100 rows/s" "$ir"
   if [ -n "$baseline" ]; then
     for form in int dataset real; do
       case $form in
@@ -425,6 +471,17 @@ if [ "$memory" = 1 ]; then
   [ "$keep_work" = 1 ] || rm -f "$line"
   echo "  one 200 MB line: $kib KiB"
   row "peak resident memory: one 200 MB line" "$(awk -v k="$kib" 'BEGIN { printf "%.2f MiB", k / 1024 }')"
+  # The two files of a split layout are streamed together: the same memory
+  # for ten times the rows.
+  for input in "$counted_split" "$long_split"; do
+    (cd "$(dirname "$input")" && /usr/bin/time -v "$program" "$(basename "$input")" "$work/split_JUX.csv" \
+      >/dev/null 2>"$work/time.log") || true
+    kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.log")
+    rows=$(($(wc -l <"$work/split_JUX.csv") - 1))
+    rm -f "$work/split_JUX.csv"
+    echo "  split timed, $rows rows: $kib KiB"
+    row "peak resident memory: split timed, $rows rows" "$(awk -v k="$kib" 'BEGIN { printf "%.2f MiB", k / 1024 }')"
+  done
 fi
 
 # ---- summary ---------------------------------------------------------------

@@ -29,7 +29,7 @@ program() { echo "$src/build-compare/$1/$2"; }
 
 gen=$(program "${variants[0]}" tools/make_recording)
 inputs="$work/inputs"
-rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real" "$inputs/padded" "$inputs/fs2"
+rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real" "$inputs/padded" "$inputs/fs2" "$inputs/split"
 cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/int/"
 "$gen" --scenario random --form int --samples 100000 --seed 7 -o "$inputs/int/random.csv"
 "$gen" --scenario walk --form int --samples 100000 --seed 3 -o "$inputs/int/walk.csv"
@@ -42,12 +42,15 @@ cp "$src/examples/profiles/sisfall/brelvik.cnf" "$inputs/padded/"
 cp "$src/examples/fall_sample.csv" "$inputs/int/random.csv" "$inputs/int/walk.csv" "$inputs/fs2/"
 printf 'SEQNOINDEX 1\nFEATURESET 2\nROLLPITCHCOMPENSATION 1\nSAMPLINGFREQUENCY 30\nATTITUDEFREQUENCY 30\n' \
   >"$inputs/fs2/brelvik.cnf"
+# A split, timed layout: two files at irregular times, resampled.
+"$gen" --scenario fall15 --form mobifall --seed 13 -o "$inputs/split/FOL_acc_1_1.txt"
+cp "$src/examples/profiles/mobifall/brelvik.cnf" "$inputs/split/"
 
 status=0
-for dir in int real padded fs2; do
+for dir in int real padded fs2 split; do
   for input in "$inputs/$dir"/*.csv "$inputs/$dir"/*.bin "$inputs/$dir"/*.txt; do
     [ -e "$input" ] || continue
-    case "$input" in *_JUX.csv) continue ;; esac
+    case "$input" in *_JUX.csv | *_gyro_*) continue ;; esac
     base=$dir-$(basename "$input"); base=${base%.*}
     reference=""
     for v in "${variants[@]}"; do

@@ -13,8 +13,9 @@
 # configuration, generated recordings of 100,000 samples in the integer and
 # the real text form (three scenarios each, the integer ones also with level
 # compensation) and as data sets, and a tree of trials in the nine-column
-# padded layout (.txt) converted with `-r` and the profile for it.  Exits 1
-# when anything differs.
+# padded layout (.txt) converted with `-r` and the profile for it, and a tree
+# of split, timed trials (two files each, irregular times) converted with
+# `-r` and the mobifall profile.  Exits 1 when anything differs.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 exe=${1:-$src/build-win/brelvik.exe}
@@ -37,7 +38,7 @@ cp "$exe" "$work/bin/win/brelvik.exe"
 # One folder per configuration.
 inputs="$work/inputs"
 mkdir -p "$inputs/sample" "$inputs/int" "$inputs/levelled" "$inputs/real" "$inputs/dataset" \
-  "$inputs/padded/S01" "$inputs/padded/S02/day 2"
+  "$inputs/padded/S01" "$inputs/padded/S02/day 2" "$inputs/split/sub1/FALLS/FOL" "$inputs/split/sub1/ADL/STD"
 cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/sample/"
 for scenario in fall:5 walk:3 random:7; do
   name=${scenario%%:*}
@@ -55,6 +56,12 @@ cp "$src/examples/profiles/sisfall/brelvik.cnf" "$inputs/padded/"
 "$gen" --scenario turn --form padded9 --seed 13 -o "$inputs/padded/S02/D01_R01.txt"
 "$gen" --scenario still --form padded9 --seed 14 -o "$inputs/padded/S02/day 2/D02_R01.txt"
 "$gen" --scenario impact --form padded9 --samples 100000 --seed 15 -o "$inputs/padded/S02/day 2/D03_R01.txt"
+# Split, timed layouts: acceleration and angular rate in files of their own
+# at irregular times, resampled (the mobifall profile, in a tree).
+cp "$src/examples/profiles/mobifall/brelvik.cnf" "$inputs/split/"
+"$gen" --scenario fall15 --form mobifall --seed 16 -o "$inputs/split/sub1/FALLS/FOL/FOL_acc_1_1.txt"
+"$gen" --scenario turn --form mobifall --timing bursts --acc-rate 50 --gyro-rate 50 --seed 17 \
+  -o "$inputs/split/sub1/ADL/STD/STD_acc_1_1.txt"
 
 status=0
 differ() {
@@ -96,7 +103,7 @@ count_differences() {
     }' "$1"
 }
 
-for dir in sample int levelled real dataset padded; do
+for dir in sample int levelled real dataset padded split; do
   for side in lin win; do
     mkdir -p "$work/$side"
     cp -r "$inputs/$dir" "$work/$side/$dir"
@@ -105,14 +112,14 @@ for dir in sample int levelled real dataset padded; do
   # walk of their tree, the rest through a selector.
   case $dir in
     sample) args=(fall_sample.csv) ;;
-    padded) args=(-r) ;;
+    padded | split) args=(-r) ;;
     *) args=('*') ;;
   esac
   (cd "$work/lin/$dir" && "$work/bin/lin/brelvik" "${args[@]}" >../$dir.out 2>../$dir.err) || true
   (cd "$work/win/$dir" && wine "$work/bin/win/brelvik.exe" "${args[@]}" >../$dir.out 2>../$dir.err) || true
   for stream in out err; do
     # A walk's paths have a separator in the middle too.
-    if [ "$dir" = padded ]; then separators='s|\\|/|g'; else separators='s|\.\\|./|g'; fi
+    if [ "$dir" = padded ] || [ "$dir" = split ]; then separators='s|\\|/|g'; else separators='s|\.\\|./|g'; fi
     tr -d '\r' <"$work/win/$dir.$stream" | sed "$separators" >"$work/win/$dir.$stream.lf"
     if ! cmp -s "$work/lin/$dir.$stream" "$work/win/$dir.$stream.lf"; then
       differ "$dir: std$stream of the two builds"
