@@ -154,10 +154,8 @@ recording() {
       # acceleration samples at its rate.
       local rates=(--acc-rate 87 --gyro-rate 200) acc_samples=$(($2 * 87 / 100))
       if [ "$1" = split100 ]; then rates=(--acc-rate 100 --gyro-rate 100); acc_samples=$2; fi
-      "$generator_program" --scenario fall --form mobifall "${rates[@]}" --samples "$acc_samples" \
-        -o "$folder/fall_acc_$2.part.txt"
-      mv "$folder/fall_gyro_$2.part.txt" "$folder/fall_gyro_$2.txt"
-      mv "$folder/fall_acc_$2.part.txt" "$path"
+      "$generator_program" --scenario fall --form mobifall "${rates[@]}" --samples "$acc_samples" -o "$path.part"
+      mv "$folder/fall_gyro_$2.txt.part" "$folder/fall_gyro_$2.txt"
     elif [ "$1" = fs2 ]; then
       cp "$(recording int "$2")" "$path.part"
     elif [ "$1" = real ]; then
