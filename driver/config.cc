@@ -8,10 +8,11 @@
 // lines after it are read, and a FEATURESET line how the rate lines after
 // it are logged and warned about (both forms of a rate are always stored;
 // the set in force at the end decides which is used, see SettleRates).
-// Standard output gets the log of the values stored.  Lines that look like mistakes (an unknown key, a key without a
-// value, a value that is not a number) are reported on standard error with
-// the file name and line number; they are applied, or skipped, exactly as
-// they would be without the report.
+// Standard output gets the log of the values stored.  Lines that look like
+// mistakes (an unknown key, a key without a value, a value that is not a
+// number) are reported on standard error with the file name and line
+// number; they are applied, or skipped, exactly as they would be without the
+// report.
 #include "driver/config.h"
 
 #include <cstdint>
@@ -84,6 +85,7 @@ std::size_t NumberEnd(std::string_view text, bool real) {
   return i;
 }
 
+// The white space that the number conversions skip before a number.
 // One configuration key: the field that it sets and its log label.  The
 // scaling-factor keys also name the real field that they set while
 // `fileType` is 2; the rate keys the real form that they always set too,

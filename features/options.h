@@ -60,9 +60,9 @@ int InitOptions(ConversionOptions* options);
 // The two rates, SAMPLINGFREQUENCY and ATTITUDEFREQUENCY, are kept in both
 // forms, read from the same text: the first feature set uses the whole
 // number, the research feature set the real one (sensors run at 102.4, 25.6
-// or 12.5 rows per second).  A whole rate is one from 1 on; a real rate is
-// one from 1 on too: below it, as at 0 or less, there is no rate and 50 is
-// used (a real value below 1 reads as the whole number 0, too).
+// or 12.5 rows per second).  A whole rate is one from 1 on, and so is a real
+// rate: below 1, as at 0 or less, there is no rate and 50 is used (a real
+// value below 1 reads as the whole number 0 or less, too).
 inline bool IsRealRate(double hz) { return hz >= 1.0; }
 
 // The time step of the attitude estimator in seconds: 1.0 / the attitude
@@ -72,7 +72,8 @@ double AttitudeStep(const ConversionOptions& options);
 
 // A real rate as the log and the messages show it: the shortest decimal that
 // reads back as the same double, without an exponent ("102.4", "50",
-// "2147483647", "-3"), except for values closer to 0 than 0.0001 ("1e-05").
+// "2147483647", "-3"), except for values nearer 0 than 0.0001 or beyond
+// 10^17 in size ("1e-05"; the configuration stores none beyond 2^31).
 std::string RateText(double hz);
 
 #endif  // BRELVIK_FEATURES_OPTIONS_H_

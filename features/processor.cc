@@ -98,6 +98,8 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   } else {
     processor->rowsPerSecond = 0;
     DecimalRate(rate, &processor->rowsPerPeriod, &processor->periodDecimals);
+    processor->periodSeconds = 1;
+    for (int32_t i = 0; i < processor->periodDecimals; ++i) processor->periodSeconds *= 10;
   }
 
   auto file = std::make_unique<FeatureFile>();
@@ -111,6 +113,16 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
       processor->timeDecimals = std::make_unique<rowformat::Fraction[]>(static_cast<size_t>(rate));
       for (int64_t k = 0; k < rate; ++k) {
         processor->timeDecimals[static_cast<size_t>(k)] = rowformat::FractionOf(Millionths(k, rate));
+      }
+    }
+    if (processor->rowsPerSecond == 0 && processor->rowsPerPeriod <= kPeriodTableRows) {
+      const int64_t rows = processor->rowsPerPeriod;
+      processor->periodTimes = std::make_unique<SampleProcessor::PeriodTime[]>(static_cast<size_t>(rows));
+      for (int64_t k = 0; k < rows; ++k) {
+        SampleProcessor::PeriodTime& t = processor->periodTimes[static_cast<size_t>(k)];
+        uint32_t micro = 0;
+        DecimalTime(k, rows, processor->periodDecimals, &t.seconds, &micro);
+        t.decimals = rowformat::FractionOf(micro);
       }
     }
     // Plain names, no blanks: every column is found by its name.
@@ -191,8 +203,13 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
   // The row's time, rowCount / rowsPerSecond seconds: the whole seconds,
   // then the decimals of the rows into the second.
   const int64_t rate = p.rowsPerSecond;
-  if (rate == 0) {
-    // A rate that is not whole.
+  if (rate == 0 && p.periodTimes) {
+    // A rate that is not whole: the whole periods, then the time into the
+    // period.  At most rowCount / rate <= rowCount seconds.
+    const SampleProcessor::PeriodTime& t = p.periodTimes[static_cast<size_t>(p.rowCount % p.rowsPerPeriod)];
+    row.seconds = static_cast<uint64_t>(p.rowCount / p.rowsPerPeriod) * p.periodSeconds + t.seconds;
+    row.decimals = t.decimals;
+  } else if (rate == 0) {
     uint64_t seconds = 0;
     uint32_t micro = 0;
     DecimalTime(p.rowCount, p.rowsPerPeriod, p.periodDecimals, &seconds, &micro);
