@@ -5,11 +5,14 @@
 // a comment.  A line ending in CR LF is taken as ending in LF.  The line feed
 // stays on the last token, and the number conversions stop at it.  Every
 // value is stored at once, so a FILETYPE line decides how the scaling-factor
-// lines after it are read.  Standard output gets the log of the values
-// stored.  Lines that look like mistakes (an unknown key, a key without a
-// value, a value that is not a number) are reported on standard error with
-// the file name and line number; they are applied, or skipped, exactly as
-// they would be without the report.
+// lines after it are read, and a FEATURESET line how the rate lines after
+// it are logged and warned about (both forms of a rate are always stored;
+// the set in force at the end decides which is used, see SettleRates).
+// Standard output gets the log of the values stored.  Lines that look like
+// mistakes (an unknown key, a key without a value, a value that is not a
+// number) are reported on standard error with the file name and line
+// number; they are applied, or skipped, exactly as they would be without the
+// report.
 #include "driver/config.h"
 
 #include <cstdint>
@@ -86,12 +89,14 @@ std::size_t NumberEnd(std::string_view text, bool real) {
 // The white space that the number conversions skip before a number.
 // One configuration key: the field that it sets and its log label.  The
 // scaling-factor keys also name the real field that they set while
-// `fileType` is 2.
+// `fileType` is 2; the rate keys the real form that they always set too,
+// and log while `featureSet` is 2.
 struct ConfigKey {
   const char* key;
   const char* label;
   int32_t ConversionOptions::*field;
   float ConversionOptions::*real_field;
+  double ConversionOptions::*rate_field = nullptr;
 };
 
 // In the order in which the keys are tested.
@@ -109,7 +114,8 @@ constexpr ConfigKey kKeys[] = {
     {"SKIPDATACOUNT", "SkipDataCount", &ConversionOptions::skipDataCount,
      nullptr},
     {"SAMPLINGFREQUENCY", "SamplingFrequency",
-     &ConversionOptions::samplingFrequency, nullptr},
+     &ConversionOptions::samplingFrequency, nullptr,
+     &ConversionOptions::samplingFrequencyReal},
     {"CUTOFFFREQUENCY", "CutOffFrequency", &ConversionOptions::cutOffFrequency,
      nullptr},
     {"FALLSTARTTHRESHOLD", "FallStartThreshold",
@@ -121,7 +127,8 @@ constexpr ConfigKey kKeys[] = {
      &ConversionOptions::rollPitchCompensation, nullptr},
     {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
     {"ATTITUDEFREQUENCY", "AttitudeFrequency",
-     &ConversionOptions::attitudeFrequency, nullptr},
+     &ConversionOptions::attitudeFrequency, nullptr,
+     &ConversionOptions::attitudeFrequencyReal},
     {"SKIPLEADINGBLANKS", "SkipLeadingBlanks",
      &ConversionOptions::skipLeadingBlanks, nullptr},
     {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn,
@@ -131,6 +138,25 @@ constexpr ConfigKey kKeys[] = {
     {"DATRECORDINGS", "DatRecordings", &ConversionOptions::datRecordings,
      nullptr},
 };
+
+// A rate value as a real number: saturated to the 32-bit range, as the
+// whole number is, so that every rate has a short text and a whole part
+// that the time column can count in; a zero has no sign.
+double RealRate(std::string_view value, bool* is_number) {
+  double rate = numbers::ParseReal(value, is_number);
+  if (rate > 2147483647.0) rate = 2147483647.0;
+  if (rate < -2147483648.0) rate = -2147483648.0;
+  if (rate == 0.0) rate = 0.0;
+  return rate;
+}
+
+// The warning about an ATTITUDEFREQUENCY that is no rate, "used" being the
+// value as it was logged.
+void WarnNoAttitudeRate(const std::string& path, unsigned long long line_number, std::string_view key,
+                        const std::string& used) {
+  ReportWarning(path, line_number,
+                "key " + Quoted(key) + " is " + used + ", not a rate; roll, pitch and yaw assume 50 rows per second");
+}
 
 // Reads an AXES value: three terms, each an optional sign and one of x, y,
 // z in either case, naming for brelvik's x, y and z in turn the sensor axis
@@ -195,9 +221,10 @@ bool IsBlank(std::string_view line) {
   return true;
 }
 
-// Applies one line (its line feed, if any, still on the end).
+// Applies one line (its line feed, if any, still on the end); a rate line
+// is noted in *rates when it is given.
 void ApplyLine(const std::string& path, unsigned long long line_number,
-               std::string_view line, ConversionOptions* options) {
+               std::string_view line, ConversionOptions* options, RateLines* rates) {
   if (!line.empty() && line.front() == '#') return;
   // A line of white space has no key, whatever tabs it holds.
   if (IsBlank(line)) return;
@@ -266,8 +293,29 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
 
   bool is_number = false;
   const bool real_value = setting->real_field != nullptr && options->fileType == 2;
+  const bool real_rate = setting->rate_field != nullptr && options->featureSet == 2;
+  const bool attitude = setting->field == &ConversionOptions::attitudeFrequency;
   std::string used;  // the value stored, as logged
-  if (real_value) {
+  if (setting->rate_field != nullptr && rates != nullptr) {
+    RateLines::Line& noted = attitude ? rates->attitude : rates->sampling;
+    noted.path = path;
+    noted.number = line_number;
+    noted.key = std::string(key);
+    noted.value = std::string(value);
+    noted.real = real_rate;
+  }
+  if (real_rate) {
+    // Both forms are stored; the real one is logged and judged.
+    options->*(setting->field) = numbers::ParseInteger(value);
+    const double rate = RealRate(value, &is_number);
+    options->*(setting->rate_field) = rate;
+    used = RateText(rate);
+    std::printf("  +%s : %s\n", setting->label, used.c_str());
+    if (attitude) {
+      options->attitudeFrequencySet = true;
+      if (!IsRealRate(rate)) WarnNoAttitudeRate(path, line_number, key, used);
+    }
+  } else if (real_value) {
     const double real = numbers::ParseReal(value, &is_number);
     options->*(setting->real_field) = numbers::NarrowToFloat(real);
     std::printf("  +%s : %.3f\n", setting->label,
@@ -284,22 +332,20 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
   } else {
     const int32_t integer = numbers::ParseInteger(value, &is_number);
     options->*(setting->field) = integer;
+    // A rate keeps its real form too, for a FEATURESET 2 line that follows.
+    if (setting->rate_field != nullptr) options->*(setting->rate_field) = RealRate(value, nullptr);
     std::printf("  +%s : %d\n", setting->label,
                 static_cast<int>(options->*(setting->field)));
     used = std::to_string(integer);
-    if (setting->field == &ConversionOptions::attitudeFrequency) {
+    if (attitude) {
       options->attitudeFrequencySet = true;
-      if (integer <= 0) {
-        ReportWarning(path, line_number,
-                      "key " + Quoted(key) + " is " + std::to_string(integer) +
-                          ", not a rate; roll, pitch and yaw assume 50 rows per second");
-      }
+      if (integer <= 0) WarnNoAttitudeRate(path, line_number, key, used);
     }
   }
   if (is_number) {
     std::string_view token = value;
     if (!token.empty() && token.back() == '\n') token.remove_suffix(1);
-    if (NumberEnd(token, real_value) < token.size()) {
+    if (NumberEnd(token, real_value || real_rate) < token.size()) {
       ReportWarning(path, line_number,
                     "value " + Quoted(value) + " of key " + Quoted(key) + " has characters after its number; " +
                         used + " is used");
@@ -397,7 +443,7 @@ std::string ConfigPathBesideExecutable(const std::string& exe) {
   return exe + ".cnf";
 }
 
-int LoadConfigFile(const std::string& path, ConversionOptions* options) {
+int LoadConfigFile(const std::string& path, ConversionOptions* options, RateLines* rates) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileInfo info;
   std::string reason;
@@ -446,22 +492,50 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options) {
                         " characters; line ignored");
       continue;
     }
-    ApplyLine(path, line_number, line, options);
+    ApplyLine(path, line_number, line, options, rates);
   }
   std::printf("\nLoadConfigFile : Complete.\n\n");
   return status;
+}
+
+void SettleRates(const RateLines& rates, const ConversionOptions& options) {
+  const bool real = options.featureSet == 2;
+  bool logged = false;
+  for (const ConfigKey& setting : kKeys) {
+    if (setting.rate_field == nullptr) continue;
+    const bool attitude = setting.field == &ConversionOptions::attitudeFrequency;
+    const RateLines::Line& line = attitude ? rates.attitude : rates.sampling;
+    if (line.path.empty() || line.real == real) continue;
+    const int32_t whole = options.*(setting.field);
+    const double value = options.*(setting.rate_field);
+    if (static_cast<double>(whole) == value) continue;  // the log shows the value used
+    const std::string used = real ? RateText(value) : std::to_string(whole);
+    std::printf("  +%s : %s\n", setting.label, used.c_str());
+    logged = true;
+    ReportWarning(line.path, line.number,
+                  "value " + Quoted(line.value) + " of key " + Quoted(line.key) +
+                      (real ? " is read as a real number under FEATURESET 2; "
+                            : " is read as a whole number under FEATURESET 1; ") +
+                      used + " is used");
+    if (attitude && !(real ? IsRealRate(value) : whole > 0)) {
+      WarnNoAttitudeRate(line.path, line.number, line.key, used);
+    }
+  }
+  if (logged) std::printf("\n");
 }
 
 int LoadConfigFiles(ConversionOptions* options) {
   std::string executable;
   std::string error;
   int status = 0;
+  RateLines rates;
   if (platform::ExecutablePath(&executable, &error)) {
-    if (LoadConfigFile(ConfigPathBesideExecutable(executable), options) == -2) status = -1;
+    if (LoadConfigFile(ConfigPathBesideExecutable(executable), options, &rates) == -2) status = -1;
   } else {
     ReportWarning("cannot find the program's own path (" + error +
          "); the configuration file beside it is skipped");
   }
-  if (LoadConfigFile("brelvik.cnf", options) == -2) status = -1;
+  if (LoadConfigFile("brelvik.cnf", options, &rates) == -2) status = -1;
+  if (status == 0) SettleRates(rates, *options);
   return status;
 }

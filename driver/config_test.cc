@@ -41,14 +41,18 @@ ConversionOptions Defaults() {
   return options;
 }
 
-// Compares every field; the real factors by their bits, so that -0 and 0
-// differ.
+// Compares every field; the real factors and rates by their bits, so that
+// -0 and 0 differ.
 void ExpectSameOptions(const ConversionOptions& want,
                        const ConversionOptions& got) {
 #define BRELVIK_EXPECT_FIELD(f) EXPECT_EQ(want.f, got.f) << #f
 #define BRELVIK_EXPECT_REAL(f)                       \
   EXPECT_EQ(std::bit_cast<uint32_t>(want.f),         \
             std::bit_cast<uint32_t>(got.f))          \
+      << #f << ": want " << want.f << ", got " << got.f
+#define BRELVIK_EXPECT_RATE(f)                       \
+  EXPECT_EQ(std::bit_cast<uint64_t>(want.f),         \
+            std::bit_cast<uint64_t>(got.f))          \
       << #f << ": want " << want.f << ", got " << got.f
   BRELVIK_EXPECT_FIELD(fileType);
   BRELVIK_EXPECT_FIELD(seqnoIndex);
@@ -59,6 +63,7 @@ void ExpectSameOptions(const ConversionOptions& want,
   BRELVIK_EXPECT_REAL(gyroScalingFactorReal);
   BRELVIK_EXPECT_FIELD(skipDataCount);
   BRELVIK_EXPECT_FIELD(samplingFrequency);
+  BRELVIK_EXPECT_RATE(samplingFrequencyReal);
   BRELVIK_EXPECT_FIELD(cutOffFrequency);
   BRELVIK_EXPECT_FIELD(fallStartThreshold);
   BRELVIK_EXPECT_FIELD(fallCounterOut);
@@ -68,6 +73,7 @@ void ExpectSameOptions(const ConversionOptions& want,
   BRELVIK_EXPECT_FIELD(rollPitchCompensation);
   BRELVIK_EXPECT_FIELD(fullRange);
   BRELVIK_EXPECT_FIELD(attitudeFrequency);
+  BRELVIK_EXPECT_RATE(attitudeFrequencyReal);
   BRELVIK_EXPECT_FIELD(attitudeFrequencySet);
   BRELVIK_EXPECT_FIELD(featureSet);
   BRELVIK_EXPECT_FIELD(skipLeadingBlanks);
@@ -101,6 +107,7 @@ void ExpectSameOptions(const ConversionOptions& want,
   }
 #undef BRELVIK_EXPECT_FIELD
 #undef BRELVIK_EXPECT_REAL
+#undef BRELVIK_EXPECT_RATE
 }
 
 // A folder of its own under the system's temporary folder, removed with
@@ -221,10 +228,12 @@ const LineCase kLineCases[] = {
     // ignored.
     {"remark_after_value", "SAMPLINGFREQUENCY 100 Hz\n",
      "  +SamplingFrequency : 100\n",
-     [](ConversionOptions* o) { o->samplingFrequency = 100; }, {}},
+     [](ConversionOptions* o) { o->samplingFrequency = 100;
+       o->samplingFrequencyReal = 100; }, {}},
     {"runs_of_blanks", "    SAMPLINGFREQUENCY     100    remark  \n",
      "  +SamplingFrequency : 100\n",
-     [](ConversionOptions* o) { o->samplingFrequency = 100; }, {}},
+     [](ConversionOptions* o) { o->samplingFrequency = 100;
+       o->samplingFrequencyReal = 100; }, {}},
     {"equals_sign", "SAMPLINGFREQUENCY=100\n", "", Unchanged,
      {"1: key \"SAMPLINGFREQUENCY=100\" without a value (a key and its value "
       "are separated by spaces); line ignored"}},
@@ -239,10 +248,12 @@ const LineCase kLineCases[] = {
       "separated by spaces); line ignored"}},
     // The line feed after the blank is the value, and it converts to 0.
     {"key_and_blank", "SAMPLINGFREQUENCY \n", "  +SamplingFrequency : 0\n",
-     [](ConversionOptions* o) { o->samplingFrequency = 0; },
+     [](ConversionOptions* o) { o->samplingFrequency = 0;
+       o->samplingFrequencyReal = 0; },
      {"1: key \"SAMPLINGFREQUENCY\" has an empty value; 0 is used"}},
     {"key_and_blanks", "SAMPLINGFREQUENCY    \n", "  +SamplingFrequency : 0\n",
-     [](ConversionOptions* o) { o->samplingFrequency = 0; },
+     [](ConversionOptions* o) { o->samplingFrequency = 0;
+       o->samplingFrequencyReal = 0; },
      {"1: key \"SAMPLINGFREQUENCY\" has an empty value; 0 is used"}},
     // A tab does not separate.
     {"tab_between_key_and_value", "FILETYPE\t2\n", "", Unchanged,
@@ -255,12 +266,14 @@ const LineCase kLineCases[] = {
      [](ConversionOptions* o) { o->fileType = 2; }, {}},
     {"value_not_a_number", "SAMPLINGFREQUENCY Hz\n",
      "  +SamplingFrequency : 0\n",
-     [](ConversionOptions* o) { o->samplingFrequency = 0; },
+     [](ConversionOptions* o) { o->samplingFrequency = 0;
+       o->samplingFrequencyReal = 0; },
      {"1: value \"Hz\" of key \"SAMPLINGFREQUENCY\" is not a number; 0 is "
       "used"}},
     {"same_key_twice", "SAMPLINGFREQUENCY 100\nsamplingfrequency 200\n",
      "  +SamplingFrequency : 100\n  +SamplingFrequency : 200\n",
-     [](ConversionOptions* o) { o->samplingFrequency = 200; }, {}},
+     [](ConversionOptions* o) { o->samplingFrequency = 200;
+       o->samplingFrequencyReal = 200; }, {}},
     {"unknown_key", "SAMPLINGRATE 100\nCUTOFFFREQUENCY 7\n",
      "  +CutOffFrequency : 7\n",
      [](ConversionOptions* o) { o->cutOffFrequency = 7; },
@@ -324,6 +337,7 @@ const LineCase kLineCases[] = {
        o->fileType = 2;
        o->accScalingFactorReal = 0.5f;
        o->samplingFrequency = 0;
+       o->samplingFrequencyReal = 0;
        o->skipDataCount = 0;
      },
      {"4: key \"SAMPLINGFREQUENCY\" has an empty value; 0 is used",
@@ -339,6 +353,7 @@ const LineCase kLineCases[] = {
      "  +SamplingFrequency : 100\n  +CutOffFrequency : 7\n",
      [](ConversionOptions* o) {
        o->samplingFrequency = 100;
+       o->samplingFrequencyReal = 100;
        o->cutOffFrequency = 7;
      },
      {}},
@@ -346,6 +361,7 @@ const LineCase kLineCases[] = {
      "  +SamplingFrequency : 100\n  +CutOffFrequency : 7\n  +FallStartThreshold : 50\n",
      [](ConversionOptions* o) {
        o->samplingFrequency = 100;
+       o->samplingFrequencyReal = 100;
        o->cutOffFrequency = 7;
        o->fallStartThreshold = 50;
      },
@@ -355,11 +371,13 @@ const LineCase kLineCases[] = {
      "  +SamplingFrequency : 100\n  +CutOffFrequency : 7\n",
      [](ConversionOptions* o) {
        o->samplingFrequency = 100;
+       o->samplingFrequencyReal = 100;
        o->cutOffFrequency = 7;
      },
      {}},
     {"byte_order_mark_before_a_comment", "\xEF\xBB\xBF# settings\nSAMPLINGFREQUENCY 100\n",
-     "  +SamplingFrequency : 100\n", [](ConversionOptions* o) { o->samplingFrequency = 100; }, {}},
+     "  +SamplingFrequency : 100\n", [](ConversionOptions* o) { o->samplingFrequency = 100;
+       o->samplingFrequencyReal = 100; }, {}},
     // Only at the very start: elsewhere the mark is part of a token.
     {"byte_order_mark_later", "CUTOFFFREQUENCY 7\n\xEF\xBB\xBFSAMPLINGFREQUENCY 100\n",
      "  +CutOffFrequency : 7\n", [](ConversionOptions* o) { o->cutOffFrequency = 7; },
@@ -371,12 +389,14 @@ const LineCase kLineCases[] = {
      "  +SamplingFrequency : 100\n  +CutOffFrequency : 7\n",
      [](ConversionOptions* o) {
        o->samplingFrequency = 100;
+       o->samplingFrequencyReal = 100;
        o->cutOffFrequency = 7;
      },
      {}},
     {"long_value", "SAMPLINGFREQUENCY " + std::string(3000, '0') + "42\n",
      "  +SamplingFrequency : 42\n",
-     [](ConversionOptions* o) { o->samplingFrequency = 42; }, {}},
+     [](ConversionOptions* o) { o->samplingFrequency = 42;
+       o->samplingFrequencyReal = 42; }, {}},
     {"long_comment", "#" + std::string(1100, ' ') + "FILETYPE 2\n", "",
      Unchanged, {}},
     {"key_after_long_run_of_blanks",
@@ -413,6 +433,7 @@ struct KeyCase {
   const char* label;
   int32_t ConversionOptions::*field;
   float ConversionOptions::*real_field;  // set while fileType is 2
+  double ConversionOptions::*rate_field = nullptr;  // a rate's real form, always set
 };
 
 const KeyCase kKeyCases[] = {
@@ -429,7 +450,8 @@ const KeyCase kKeyCases[] = {
     {"SKIPDATACOUNT", "SkipDataCount", &ConversionOptions::skipDataCount,
      nullptr},
     {"SAMPLINGFREQUENCY", "SamplingFrequency",
-     &ConversionOptions::samplingFrequency, nullptr},
+     &ConversionOptions::samplingFrequency, nullptr,
+     &ConversionOptions::samplingFrequencyReal},
     {"CUTOFFFREQUENCY", "CutOffFrequency", &ConversionOptions::cutOffFrequency,
      nullptr},
     {"FALLSTARTTHRESHOLD", "FallStartThreshold",
@@ -441,7 +463,8 @@ const KeyCase kKeyCases[] = {
      &ConversionOptions::rollPitchCompensation, nullptr},
     {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
     {"ATTITUDEFREQUENCY", "AttitudeFrequency",
-     &ConversionOptions::attitudeFrequency, nullptr},
+     &ConversionOptions::attitudeFrequency, nullptr,
+     &ConversionOptions::attitudeFrequencyReal},
     {"SKIPLEADINGBLANKS", "SkipLeadingBlanks",
      &ConversionOptions::skipLeadingBlanks, nullptr},
     {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn,
@@ -470,6 +493,7 @@ TEST_P(KeyTest, IntegerValue) {
   EXPECT_EQ("", outcome.err);
   ConversionOptions want = WithKeyRead(Defaults(), c.field);
   want.*(c.field) = 7;
+  if (c.rate_field != nullptr) want.*(c.rate_field) = 7.0;
   ExpectSameOptions(want, outcome.options);
 }
 
@@ -487,8 +511,34 @@ TEST_P(KeyTest, ValueUnderFileType2) {
     want.*(c.field) = 7;
     values += " : 7\n";
   }
+  if (c.rate_field != nullptr) want.*(c.rate_field) = 7.0;
   EXPECT_EQ(Log(path, values), outcome.out);
   EXPECT_EQ("", outcome.err);
+  ExpectSameOptions(want, outcome.options);
+}
+
+// Under FEATURESET 2 the two rates take real values, logged as read; every
+// other key still reads a whole number (the factors one too, without
+// FILETYPE 2), and says that it drops the decimals.
+TEST_P(KeyTest, ValueUnderFeatureSet2) {
+  const KeyCase& c = GetParam();
+  const std::string path = Write("FEATURESET 2\n" + std::string(c.key) + " 7.5\n");
+  const Outcome outcome = Load(path);
+  ConversionOptions want = WithKeyRead(Defaults(), c.field);
+  want.featureSet = 2;
+  want.*(c.field) = 7;
+  std::string values = "  +FeatureSet : 2\n  +" + std::string(c.label);
+  if (c.rate_field != nullptr) {
+    want.*(c.rate_field) = 7.5;
+    values += " : 7.5\n";
+    EXPECT_EQ("", outcome.err);
+  } else {
+    values += " : 7\n";
+    EXPECT_EQ(Warnings(path, {"2: value \"7.5\" of key \"" + std::string(c.key) +
+                                  "\" has characters after its number; 7 is used"}),
+              outcome.err);
+  }
+  EXPECT_EQ(Log(path, values), outcome.out);
   ExpectSameOptions(want, outcome.options);
 }
 
@@ -707,6 +757,21 @@ TEST(AttitudeStepTest, IsOneOverTheRate) {
   EXPECT_EQ(1.0 / 3.0, AttitudeStep(options));
 }
 
+// The research feature set steps by the real rate, the first set by the
+// whole one beside it.
+TEST(AttitudeStepTest, FollowsTheFeatureSetsFormOfTheRate) {
+  ConversionOptions options = Defaults();
+  options.attitudeFrequency = 102;
+  options.attitudeFrequencyReal = 102.4;
+  EXPECT_EQ(1.0 / 102.0, AttitudeStep(options));
+  options.featureSet = 2;
+  EXPECT_EQ(1.0 / 102.4, AttitudeStep(options));
+  options.attitudeFrequencyReal = 200.0;
+  EXPECT_EQ(0.005, AttitudeStep(options));
+  options.attitudeFrequencyReal = 0.5;  // no rate
+  EXPECT_EQ(0.02, AttitudeStep(options));
+}
+
 // ---------------------------------------------------------------------------
 // Integer conversion, through the SAMPLINGFREQUENCY key.
 
@@ -849,6 +914,207 @@ TEST_F(ConfigFileTest, RealConversionIgnoresLocale) {
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(1.5f, with_point.options.accScalingFactorReal) << chosen;
   EXPECT_EQ(1.0f, with_comma.options.gyroScalingFactorReal) << chosen;
+}
+
+// ---------------------------------------------------------------------------
+// The rates, SAMPLINGFREQUENCY and ATTITUDEFREQUENCY: both forms stored from
+// the same text; logged and judged as whole numbers under FEATURESET 1 (as
+// they always were) and as real numbers under FEATURESET 2.
+
+struct RealRateCase {
+  std::string text;
+  std::string logged;
+  double real;
+  int32_t whole;
+  std::string warning;  // after "2: ", empty: none
+};
+
+TEST_F(ConfigFileTest, RealRateConversion) {
+  const RealRateCase cases[] = {
+      {"102.4", "102.4", 102.4, 102, ""},
+      {"25.6", "25.6", 25.6, 25, ""},
+      {"12.5", "12.5", 12.5, 12, ""},
+      {"+33.333333", "33.333333", 33.333333, 33, ""},
+      {"0.1", "0.1", 0.1, 0, ""},  // the shortest text that reads back
+      {"1.0000000000000002", "1.0000000000000002", 1.0000000000000002, 1, ""},
+      {"100", "100", 100.0, 100, ""},
+      {"100.0", "100", 100.0, 100, ""},
+      {"1e2", "100", 100.0, 1, ""},
+      {".5", "0.5", 0.5, 0, ""},
+      {"-2.5", "-2.5", -2.5, -2, ""},
+      {"-0", "0", 0.0, 0, ""},  // a zero has no sign
+      {"0.0001", "0.0001", 0.0001, 0, ""},
+      {"1e-9", "1e-09", 1e-9, 1, ""},
+      // Saturated to the 32-bit range, as whole numbers are.
+      {"99999999999", "2147483647", 2147483647.0, INT32_MAX, ""},
+      {"1e400", "2147483647", 2147483647.0, 1, ""},
+      {"-1e400", "-2147483648", -2147483648.0, -1, ""},
+      {"102.4Hz", "102.4", 102.4, 102,
+       "value \"102.4Hz\" of key \"SAMPLINGFREQUENCY\" has characters after its number; 102.4 is used"},
+      {"102,4", "102", 102.0, 102,
+       "value \"102,4\" of key \"SAMPLINGFREQUENCY\" has characters after its number; 102 is used"},
+      {"fast", "0", 0.0, 0, "value \"fast\" of key \"SAMPLINGFREQUENCY\" is not a number; 0 is used"},
+  };
+  for (const RealRateCase& c : cases) {
+    SCOPED_TRACE("value \"" + c.text + "\"");
+    const std::string path = Write("FEATURESET 2\nSAMPLINGFREQUENCY " + c.text + "\n");
+    const Outcome outcome = Load(path);
+    EXPECT_EQ(Log(path, "  +FeatureSet : 2\n  +SamplingFrequency : " + c.logged + "\n"), outcome.out);
+    EXPECT_EQ(Warnings(path, c.warning.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"2: " + c.warning}),
+              outcome.err);
+    ConversionOptions want = Defaults();
+    want.featureSet = 2;
+    want.samplingFrequency = c.whole;
+    want.samplingFrequencyReal = c.real;
+    ExpectSameOptions(want, outcome.options);
+  }
+}
+
+// Under FEATURESET 2 an attitude rate below 1 is no rate, as 0 or less is
+// under 1: warned about, and the estimator steps 1/50 s.
+TEST_F(ConfigFileTest, AttitudeFrequencyBelowOneIsNoRateUnderFeatureSet2) {
+  const struct {
+    const char* value;
+    const char* logged;
+    double step;  // 0: warned about, 0.02
+  } cases[] = {{"0.5", "0.5", 0}, {"0", "0", 0}, {"-5", "-5", 0}, {"abc", "0", 0},
+               {"0.999", "0.999", 0}, {"1", "1", 1.0}, {"1.5", "1.5", 1.0 / 1.5}, {"102.4", "102.4", 1.0 / 102.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string path = Write("FEATURESET 2\nATTITUDEFREQUENCY " + std::string(c.value) + "\n");
+    const Outcome outcome = Load(path);
+    EXPECT_EQ(Log(path, "  +FeatureSet : 2\n  +AttitudeFrequency : " + std::string(c.logged) + "\n"), outcome.out);
+    const std::string noRate = ":2: key \"ATTITUDEFREQUENCY\" is " + std::string(c.logged) +
+                               ", not a rate; roll, pitch and yaw assume 50 rows per second";
+    EXPECT_EQ(c.step == 0, outcome.err.find(noRate) != std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.options.attitudeFrequencySet);
+    EXPECT_EQ(c.step == 0 ? 0.02 : c.step, AttitudeStep(outcome.options));
+  }
+}
+
+// Files read one after another as LoadConfigFiles reads them, noting the
+// rate lines, then the rates settled: the whole log and every warning.
+Outcome LoadAndSettle(const std::vector<std::string>& paths) {
+  Outcome outcome;
+  ConversionOptions options = Defaults();
+  RateLines rates;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  outcome.status = 0;
+  for (const std::string& path : paths) outcome.status |= LoadConfigFile(path, &options, &rates);
+  SettleRates(rates, options);
+  outcome.out = testing::internal::GetCapturedStdout();
+  outcome.err = testing::internal::GetCapturedStderr();
+  outcome.options = options;
+  return outcome;
+}
+
+// Whatever the order of the lines, the rates used are those of the feature
+// set in force at the end, and the log ends with them: a rate line read
+// under the other set is logged again after the files, and a warning at
+// its line says which value is used.  Without FEATURESET 2, nothing of it.
+TEST_F(ConfigFileTest, RatesFollowTheFeatureSetInForceAtTheEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // a.cnf, b.cnf, ...
+    std::vector<std::string> logs;   // the values logged, one per file
+    std::string settled;             // the log after the files
+    std::vector<std::string> warnings;  // "<file>:<line>: <text>"
+    double sampling, attitude;          // the real forms
+    int32_t samplingWhole, attitudeWhole;
+    int32_t featureSet;
+  };
+  const std::string noRate = "key \"ATTITUDEFREQUENCY\" is 0, not a rate; roll, pitch and yaw assume 50 rows per second";
+  const Case cases[] = {
+      {"first set: whole numbers, as always",
+       {"SAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 25.6\n"},
+       {"  +SamplingFrequency : 102\n  +AttitudeFrequency : 25\n"},
+       "",
+       {"a.cnf:1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" has characters after its number; 102 is used",
+        "a.cnf:2: value \"25.6\" of key \"ATTITUDEFREQUENCY\" has characters after its number; 25 is used"},
+       102.4, 25.6, 102, 25, 1},
+      {"research set before the rates",
+       {"FEATURESET 2\nSAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 102.4\n"},
+       {"  +FeatureSet : 2\n  +SamplingFrequency : 102.4\n  +AttitudeFrequency : 102.4\n"},
+       "",
+       {},
+       102.4, 102.4, 102, 102, 2},
+      {"research set after the rates",
+       {"SAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 12.5\nFEATURESET 2\n"},
+       {"  +SamplingFrequency : 102\n  +AttitudeFrequency : 12\n  +FeatureSet : 2\n"},
+       "  +SamplingFrequency : 102.4\n  +AttitudeFrequency : 12.5\n\n",
+       {"a.cnf:1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" has characters after its number; 102 is used",
+        "a.cnf:2: value \"12.5\" of key \"ATTITUDEFREQUENCY\" has characters after its number; 12 is used",
+        "a.cnf:1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" is read as a real number under FEATURESET 2; "
+        "102.4 is used",
+        "a.cnf:2: value \"12.5\" of key \"ATTITUDEFREQUENCY\" is read as a real number under FEATURESET 2; "
+        "12.5 is used"},
+       102.4, 12.5, 102, 12, 2},
+      {"research set in a later file",
+       {"samplingfrequency 25.6\n", "FEATURESET 2\n"},
+       {"  +SamplingFrequency : 25\n", "  +FeatureSet : 2\n"},
+       "  +SamplingFrequency : 25.6\n\n",
+       {"a.cnf:1: value \"25.6\" of key \"samplingfrequency\" has characters after its number; 25 is used",
+        "a.cnf:1: value \"25.6\" of key \"samplingfrequency\" is read as a real number under FEATURESET 2; "
+        "25.6 is used"},
+       25.6, 50.0, 25, 50, 2},
+      {"research set after whole rates: nothing to set right",
+       {"SAMPLINGFREQUENCY 100\nATTITUDEFREQUENCY 100\n", "FEATURESET 2\n"},
+       {"  +SamplingFrequency : 100\n  +AttitudeFrequency : 100\n", "  +FeatureSet : 2\n"},
+       "",
+       {},
+       100.0, 100.0, 100, 100, 2},
+      {"a rate line after the research set is the one used",
+       {"SAMPLINGFREQUENCY 102.4\nFEATURESET 2\nSAMPLINGFREQUENCY 25.6\n"},
+       {"  +SamplingFrequency : 102\n  +FeatureSet : 2\n  +SamplingFrequency : 25.6\n"},
+       "",
+       {"a.cnf:1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" has characters after its number; 102 is used"},
+       25.6, 50.0, 25, 50, 2},
+      {"an attitude rate below 1 is no rate in either form",
+       {"ATTITUDEFREQUENCY 0.5\n", "FEATURESET 2\n"},
+       {"  +AttitudeFrequency : 0\n", "  +FeatureSet : 2\n"},
+       "  +AttitudeFrequency : 0.5\n\n",
+       {"a.cnf:1: " + noRate,
+        "a.cnf:1: value \"0.5\" of key \"ATTITUDEFREQUENCY\" has characters after its number; 0 is used",
+        "a.cnf:1: value \"0.5\" of key \"ATTITUDEFREQUENCY\" is read as a real number under FEATURESET 2; 0.5 is "
+        "used",
+        "a.cnf:1: key \"ATTITUDEFREQUENCY\" is 0.5, not a rate; roll, pitch and yaw assume 50 rows per second"},
+       50.0, 0.5, 50, 0, 2},
+      {"back to the first set after the rates",
+       {"FEATURESET 2\nSAMPLINGFREQUENCY 25.6\nATTITUDEFREQUENCY 1.5\n", "FEATURESET 1\n"},
+       {"  +FeatureSet : 2\n  +SamplingFrequency : 25.6\n  +AttitudeFrequency : 1.5\n", "  +FeatureSet : 1\n"},
+       "  +SamplingFrequency : 25\n  +AttitudeFrequency : 1\n\n",
+       {"a.cnf:2: value \"25.6\" of key \"SAMPLINGFREQUENCY\" is read as a whole number under FEATURESET 1; 25 is used",
+        "a.cnf:3: value \"1.5\" of key \"ATTITUDEFREQUENCY\" is read as a whole number under FEATURESET 1; 1 is used"},
+       25.6, 1.5, 25, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> paths;
+    std::string log;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+      paths.push_back(Write(c.files[i], std::string(1, static_cast<char>('a' + i)) + ".cnf"));
+      log += Log(paths.back(), c.logs[i]);
+    }
+    const Outcome outcome = LoadAndSettle(paths);
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ(log + c.settled, outcome.out);
+    std::string warnings;
+    for (const std::string& w : c.warnings) {
+      warnings += "brelvik: warning: " + (folder_.path() / w.substr(0, w.find(':'))).string() + w.substr(w.find(':')) +
+                  "\n";
+    }
+    EXPECT_EQ(warnings, outcome.err);
+    ConversionOptions want = Defaults();
+    want.samplingFrequency = c.samplingWhole;
+    want.samplingFrequencyReal = c.sampling;
+    want.attitudeFrequency = c.attitudeWhole;
+    want.attitudeFrequencyReal = c.attitude;
+    want.attitudeFrequencySet = c.attitude != 50.0 || c.attitudeWhole != 50;
+    want.featureSet = c.featureSet;
+    ExpectSameOptions(want, outcome.options);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -1003,6 +1269,7 @@ TEST_F(ConfigFileTest, SecondFileBuildsOnTheFirst) {
   ConversionOptions want = Defaults();
   want.fileType = 2;
   want.samplingFrequency = 100;
+  want.samplingFrequencyReal = 100;
   want.cutOffFrequency = 8;
   want.accScalingFactorReal = 0.25f;
   ExpectSameOptions(want, two.options);
@@ -1108,6 +1375,7 @@ TEST_F(ConfigFilesTest, BesideExecutableFirstThenWorkingDirectory) {
     ConversionOptions want = Defaults();
     want.fileType = 2;
     want.samplingFrequency = 100;
+    want.samplingFrequencyReal = 100;
     want.cutOffFrequency = 8;
     want.gyroScalingFactorReal = 0.5f;
     ExpectSameOptions(want, outcome.options);

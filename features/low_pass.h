@@ -24,7 +24,9 @@ struct LowPassBank {
 };
 
 // Designs the filters for the two frequencies (Hz) and clears their memories.
-void InitLowPass(LowPassBank* bank, int32_t samplingFrequency, int32_t cutOffFrequency);
+// The sampling frequency is a real number (102.4 rows per second, say); a
+// whole one gives the very filter that its whole number always gave.
+void InitLowPass(LowPassBank* bank, double samplingFrequency, int32_t cutOffFrequency);
 
 // Filters one value of one channel (0-2 acceleration x-z, 3-5 angular rate x-z).
 inline void LowPassStep(LowPassBank* bank, int32_t channel, const float* input, float* output) {

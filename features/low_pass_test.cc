@@ -46,12 +46,28 @@ TEST(LowPass, FirstStepIsB0TimesTheInput) {
   EXPECT_EQ(y, bank.b0 * 1.0f);
 }
 
+// A rate that is not whole is designed for as it is, not for its whole
+// part: 102.4 rows per second gives the coefficients of 102.4.
+TEST(LowPass, DesignForARateThatIsNotWhole) {
+  LowPassBank bank;
+  InitLowPass(&bank, 102.4, 5);
+  const float wc = 5.0f * 6.28f;
+  const float d = 102.4f * 2.0f;
+  EXPECT_EQ(bank.a1, (wc - d) / (d + wc));
+  EXPECT_EQ(bank.b0, wc / (d + wc));
+  EXPECT_NEAR(bank.b0, 0.1329, 1e-4);  // 102 would give 0.1334
+  LowPassBank whole;
+  InitLowPass(&whole, 102, 5);
+  EXPECT_NE(bank.b0, whole.b0);
+}
+
 // The designs the tests of the settled form run on: rows per second and
 // cut-off in Hz.
 struct Design {
-  int32_t rate, cutOff;
+  double rate;
+  int32_t cutOff;
 };
-constexpr Design kDesigns[] = {{50, 5}, {100, 5}, {200, 5}, {25, 5}, {50, 20}, {1000, 3}};
+constexpr Design kDesigns[] = {{50, 5}, {100, 5}, {200, 5}, {25, 5}, {50, 20}, {1000, 3}, {102.4, 5}, {25.6, 5}, {12.5, 5}};
 
 // A filter settled on a value gives exactly that value for as long as the
 // input stays at it, for every acceleration and angular rate a 16-bit

@@ -39,7 +39,8 @@ struct ConversionOptions {
   float accScalingFactorReal;     // real multiplier of acceleration values (FILETYPE 2)
   float gyroScalingFactorReal;    // real multiplier of angular-rate values (FILETYPE 2)
   int32_t skipDataCount;          // leading columns before the six sensor values
-  int32_t samplingFrequency;      // Hz
+  int32_t samplingFrequency;      // Hz, as a whole number (FEATURESET 1)
+  double samplingFrequencyReal;   // Hz, the same value as a real number (FEATURESET 2)
   int32_t cutOffFrequency;        // Hz
   int32_t fallStartThreshold;     // hundredths of g
   int32_t fallCounterOut;         // emit fall_counter
@@ -52,6 +53,7 @@ struct ConversionOptions {
   // without them).
   int32_t fullRange;            // keep text values at 32 bits instead of cutting them to 16
   int32_t attitudeFrequency;    // Hz: rows per second that the attitude estimator sees
+  double attitudeFrequencyReal; // Hz, the same value as a real number (FEATURESET 2)
   bool attitudeFrequencySet;    // ATTITUDEFREQUENCY was read from a configuration file
   int32_t skipLeadingBlanks;    // pass over spaces and tabs at the start of a line
   int32_t noLeadingColumn;      // the six values are fields 1 to 6
@@ -78,8 +80,23 @@ struct ConversionOptions {
 // Writes the default of every field; returns 0.
 int InitOptions(ConversionOptions* options);
 
+// The two rates, SAMPLINGFREQUENCY and ATTITUDEFREQUENCY, are kept in both
+// forms, read from the same text: the first feature set uses the whole
+// number, the research feature set the real one (sensors run at 102.4, 25.6
+// or 12.5 rows per second).  A whole rate is one from 1 on, and so is a real
+// rate: below 1, as at 0 or less, there is no rate and 50 is used (a real
+// value below 1 reads as the whole number 0 or less, too).
+inline bool IsRealRate(double hz) { return hz >= 1.0; }
+
 // The time step of the attitude estimator in seconds: 1.0 / the attitude
-// frequency, or 1.0 / 50 (0.02) when that is 0 or less.
+// frequency of the feature set in force, or 1.0 / 50 (0.02) when that is no
+// rate.
 double AttitudeStep(const ConversionOptions& options);
+
+// A real rate as the log and the messages show it: the shortest decimal that
+// reads back as the same double, without an exponent ("102.4", "50",
+// "2147483647", "-3"), except for values nearer 0 than 0.0001 or beyond
+// 10^17 in size ("1e-05"; the configuration stores none beyond 2^31).
+std::string RateText(double hz);
 
 #endif  // BRELVIK_FEATURES_OPTIONS_H_

@@ -2,6 +2,8 @@
 // each row straight into the feature file's buffer.
 #include "features/processor.h"
 
+#include <cmath>
+
 #include "features/orientation.h"
 #include "features/stages.h"
 
@@ -11,6 +13,56 @@ namespace {
 // rate (a rate below 2^31): 1000000 when that rounds up to a whole second.
 uint32_t Millionths(int64_t k, int64_t rate) { return static_cast<uint32_t>((k * 2000000 + rate) / (2 * rate)); }
 
+// A rate that is not whole as a decimal fraction, read from its text in the
+// log: *rows rows every 10^*decimals seconds.  The rate lies between 1 and
+// 2^31, so its shortest text has at most 17 significant digits: *rows is
+// below 10^17 and *decimals at most 16.
+void DecimalRate(double rate, int64_t* rows, int32_t* decimals) {
+  int64_t digits = 0;
+  int32_t after = 0;
+  bool point = false;
+  for (const char c : RateText(rate)) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    digits = digits * 10 + (c - '0');
+    if (point) ++after;
+  }
+  *rows = digits;
+  *decimals = after;
+}
+
+// The time of row k at `rows` rows every 10^decimals seconds: k * 10^decimals
+// / rows seconds, to the nearest millionth, halves up, by long division
+// (the whole periods; the whole seconds within the period, a digit at a
+// time; six decimals; the remainder decides).  Every partial quotient is at
+// most k / rate <= k (the rate is at least 1), and the remainders stay below
+// 10 * rows < 2^61.
+void DecimalTime(int64_t k, int64_t rows, int32_t decimals, uint64_t* seconds, uint32_t* micro) {
+  const uint64_t n = static_cast<uint64_t>(rows);
+  uint64_t whole = static_cast<uint64_t>(k) / n;
+  uint64_t rest = static_cast<uint64_t>(k) % n;
+  for (int32_t i = 0; i < decimals; ++i) {
+    rest *= 10;
+    whole = whole * 10 + rest / n;
+    rest %= n;
+  }
+  uint32_t fraction = 0;
+  for (int i = 0; i < 6; ++i) {
+    rest *= 10;
+    fraction = fraction * 10 + static_cast<uint32_t>(rest / n);
+    rest %= n;
+  }
+  if (2 * rest >= n) ++fraction;
+  if (fraction == 1000000) {
+    ++whole;
+    fraction = 0;
+  }
+  *seconds = whole;
+  *micro = fraction;
+}
+
 }  // namespace
 
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
@@ -19,8 +71,10 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   *processor = SampleProcessor{};
   processor->options = *options;
   InitAttitude(&processor->attitude);
-  if (options->samplingFrequency <= 0) {
+  const bool research = options->featureSet == 2;
+  if (research ? !IsRealRate(options->samplingFrequencyReal) : options->samplingFrequency <= 0) {
     options->samplingFrequency = 50;
+    options->samplingFrequencyReal = 50.0;
     options->cutOffFrequency = 5;
   }
   if (options->cutOffFrequency < 0) {
@@ -31,14 +85,22 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
     ReleaseAttitude(&processor->attitude);
     return -1;
   }
-  InitLowPass(&processor->lowPass, options->samplingFrequency, options->cutOffFrequency);
+  const double rate = research ? options->samplingFrequencyReal : options->samplingFrequency;
+  InitLowPass(&processor->lowPass, rate, options->cutOffFrequency);
   processor->attitudeStep = AttitudeStep(*options);
   processor->remapAxes = !IsIdentity(options->axes);
   processor->allGroups = stages::AllGroups(*options);
   processor->wideValues = options->fullRange != 0;
-  processor->research = options->featureSet == 2;
+  processor->research = research;
   InitAttitudeFilter(&processor->attitudeFilter, AttitudeFilterSettings{});
-  processor->rowsPerSecond = options->samplingFrequency;
+  if (rate == std::floor(rate)) {
+    processor->rowsPerSecond = static_cast<int64_t>(rate);
+  } else {
+    processor->rowsPerSecond = 0;
+    DecimalRate(rate, &processor->rowsPerPeriod, &processor->periodDecimals);
+    processor->periodSeconds = 1;
+    for (int32_t i = 0; i < processor->periodDecimals; ++i) processor->periodSeconds *= 10;
+  }
 
   auto file = std::make_unique<FeatureFile>();
   if (!file->Open(outputName, inputName, error, defaultOutputName)) {
@@ -46,11 +108,21 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
     return -1;
   }
   if (processor->research) {
-    if (processor->rowsPerSecond <= kTimeTableRows) {
+    if (processor->rowsPerSecond > 0 && processor->rowsPerSecond <= kTimeTableRows) {
       const int64_t rate = processor->rowsPerSecond;
       processor->timeDecimals = std::make_unique<rowformat::Fraction[]>(static_cast<size_t>(rate));
       for (int64_t k = 0; k < rate; ++k) {
         processor->timeDecimals[static_cast<size_t>(k)] = rowformat::FractionOf(Millionths(k, rate));
+      }
+    }
+    if (processor->rowsPerSecond == 0 && processor->rowsPerPeriod <= kPeriodTableRows) {
+      const int64_t rows = processor->rowsPerPeriod;
+      processor->periodTimes = std::make_unique<SampleProcessor::PeriodTime[]>(static_cast<size_t>(rows));
+      for (int64_t k = 0; k < rows; ++k) {
+        SampleProcessor::PeriodTime& t = processor->periodTimes[static_cast<size_t>(k)];
+        uint32_t micro = 0;
+        DecimalTime(k, rows, processor->periodDecimals, &t.seconds, &micro);
+        t.decimals = rowformat::FractionOf(micro);
       }
     }
     // Plain names, no blanks: every column is found by its name.
@@ -80,13 +152,24 @@ namespace {
 void SetRowTime(const SampleProcessor& p, stages::ResearchRow* out) {
   stages::ResearchRow& row = *out;
   const int64_t rate = p.rowsPerSecond;
-  const int64_t seconds = p.rowCount / rate;
-  const int64_t within = p.rowCount % rate;
-  if (p.timeDecimals) {
-    row.seconds = static_cast<uint64_t>(seconds);
-    row.decimals = p.timeDecimals[static_cast<size_t>(within)];
+  if (rate == 0 && p.periodTimes) {
+    // A rate that is not whole: the whole periods, then the time into the
+    // period.  At most rowCount / rate <= rowCount seconds.
+    const SampleProcessor::PeriodTime& t = p.periodTimes[static_cast<size_t>(p.rowCount % p.rowsPerPeriod)];
+    row.seconds = static_cast<uint64_t>(p.rowCount / p.rowsPerPeriod) * p.periodSeconds + t.seconds;
+    row.decimals = t.decimals;
+  } else if (rate == 0) {
+    uint64_t seconds = 0;
+    uint32_t micro = 0;
+    DecimalTime(p.rowCount, p.rowsPerPeriod, p.periodDecimals, &seconds, &micro);
+    row.seconds = seconds;
+    row.decimals = rowformat::FractionOf(micro);
+  } else if (p.timeDecimals) {
+    row.seconds = static_cast<uint64_t>(p.rowCount / rate);
+    row.decimals = p.timeDecimals[static_cast<size_t>(p.rowCount % rate)];
   } else {
-    const uint32_t micro = Millionths(within, rate);
+    const int64_t seconds = p.rowCount / rate;
+    const uint32_t micro = Millionths(p.rowCount % rate, rate);
     // Only above 2,000,000 rows a second does the last row of a second
     // round up to the next.
     row.seconds = static_cast<uint64_t>(seconds) + (micro == 1000000 ? 1 : 0);

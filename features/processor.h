@@ -45,7 +45,21 @@ struct SampleProcessor {
   // The research feature set (FEATURESET 2).
   bool research;          // rows are written in the research feature set's form
   AttitudeFilter attitudeFilter;  // orientation from the rate and acceleration as read
-  int64_t rowsPerSecond;  // the rate of the rows, for their time
+  int64_t rowsPerSecond;  // the rate of the rows, for their time, when it is whole; else 0
+  // A rate that is not whole, as a decimal fraction: rowsPerPeriod rows
+  // every periodSeconds = 10^periodDecimals seconds (102.4 rows per second:
+  // 1024 rows in 10 s), from the rate's text in the log.
+  int64_t rowsPerPeriod;
+  int32_t periodDecimals;
+  uint64_t periodSeconds;
+  // The time of the k-th row of each period from the period's start, worked
+  // out once for the file when a period has at most kPeriodTableRows rows,
+  // else null (and worked out row by row).
+  struct PeriodTime {
+    uint64_t seconds;
+    rowformat::Fraction decimals;
+  };
+  std::unique_ptr<PeriodTime[]> periodTimes;
   // The decimals of the time of the k-th row of each second, worked out
   // once for the file when there are at most kTimeTableRows rows a second,
   // else null (and worked out row by row).
@@ -61,6 +75,10 @@ struct SampleProcessor {
 // The most rows per second for which the decimals of the rows' times are
 // worked out once for the file (8 bytes each).
 inline constexpr int64_t kTimeTableRows = 1000;
+// The most rows of a period (at a rate that is not whole) for which their
+// times are worked out once for the file (16 bytes each): 102.4, 25.6 and
+// 12.5 rows per second have 1024, 256 and 125.
+inline constexpr int64_t kPeriodTableRows = 4096;
 
 // Applies the mounting to the sample's acceleration and angular rate alike:
 // brelvik's axis i takes the sensor's axis map.source[i] times map.sign[i].
@@ -75,9 +93,12 @@ inline constexpr const char kFeatureHeaderStart[] =
 inline constexpr const char kResearchHeaderStart[] =
     "seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega";
 
-// Resets the processor, designs its filters (a sampling frequency of 0 or
-// less in *options is corrected to 50 Hz with a 5 Hz cut-off, for the rest of
-// the run), creates the feature file and writes its header.  inputName, when
+// Resets the processor, designs its filters (a sampling frequency that is no
+// rate in *options, 0 or less, or below 1 as a real number under FEATURESET
+// 2, is corrected in both its forms to 50 Hz with a 5 Hz cut-off, for the
+// rest of the run), creates the feature file and writes its header.  The
+// research feature set uses the real forms of the two rates, the first set
+// their whole numbers.  inputName, when
 // given, is the recording the file is made from, which is never replaced; with
 // defaultOutputName an existing output that is no regular file is refused.
 // Returns 0, or -1 with *error filled when the file cannot be created or the

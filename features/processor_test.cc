@@ -265,6 +265,26 @@ TEST_F(ProcessorTest, AttitudeFrequencySetsTheEstimatorStep) {
   EXPECT_EQ(Column(Run(turn), kYaw), at50);
 }
 
+// The first set reads only the whole forms of the rates: real forms beside
+// them (102.4 beside 102, as the configuration stores a line "102.4") change
+// nothing in its file.
+TEST_F(ProcessorTest, FirstSetIgnoresTheRealFormsOfTheRates) {
+  std::vector<SensorSample> samples;
+  for (int i = 0; i < 300; ++i) {
+    samples.push_back(SensorSample{i, 300 * (i % 7), -200 * (i % 5), -8192 + 40 * (i % 11), 0, 1000, i < 100 ? 0 : 5898});
+  }
+  options_.samplingFrequency = 102;
+  options_.attitudeFrequency = 102;
+  const auto whole = Run(samples);
+  options_.samplingFrequencyReal = 102.4;
+  options_.attitudeFrequencyReal = 102.4;
+  EXPECT_EQ(Run(samples), whole);
+  // The filter and the estimator do follow the whole rates.
+  options_.samplingFrequency = 50;
+  options_.attitudeFrequency = 50;
+  EXPECT_NE(Run(samples), whole);
+}
+
 // The research feature set (FEATURESET 2).
 class ResearchProcessorTest : public ProcessorTest {
  protected:
@@ -434,12 +454,22 @@ TEST_F(ResearchProcessorTest, SequenceNumbersAreWrittenWhole) {
   EXPECT_EQ(rows[3][kFineSeqno], "9223372036854775807");
 }
 
+// The research feature set reads the rates in their real form; the
+// whole number beside it, as the configuration stores it (102 for 102.4),
+// is the first set's.
+void SetSamplingFrequency(ConversionOptions* options, double hz) {
+  options->samplingFrequencyReal = hz;
+  options->samplingFrequency = static_cast<int32_t>(hz);
+}
+
 // time_s: the row's index among the rows kept, over SAMPLINGFREQUENCY (the
 // rate of the rows after decimation), to the nearest millionth, halves up,
-// without trailing zeros.
+// without trailing zeros; at a rate that is not whole, over the rate as the
+// log shows it (1 / 25.6 is 0.0390625 s, a half that rounds up).
 TEST_F(ResearchProcessorTest, TimeColumn) {
   struct Case {
-    int32_t samplingFrequency, resampleCount;
+    double samplingFrequency;
+    int32_t resampleCount;
     std::vector<const char*> times;
   };
   const Case cases[] = {
@@ -451,11 +481,19 @@ TEST_F(ResearchProcessorTest, TimeColumn) {
       {8000000, 0, {"0", "0", "0", "0", "0.000001", "0.000001", "0.000001"}},  // 0.0000005 rounds up
       {50, 3, {"0", "0.02", "0.04"}},  // samples 1, 4 and 7: rows 0, 1 and 2
       {0, 0, {"0", "0.02", "0.04", "0.06", "0.08", "0.1", "0.12"}},  // 0 or less: 50 rows per second
+      {102.4, 0, {"0", "0.009766", "0.019531", "0.029297", "0.039063", "0.048828", "0.058594"}},
+      {25.6, 0, {"0", "0.039063", "0.078125", "0.117188", "0.15625", "0.195313", "0.234375"}},
+      {12.5, 0, {"0", "0.08", "0.16", "0.24", "0.32", "0.4", "0.48"}},
+      {1.5, 0, {"0", "0.666667", "1.333333", "2", "2.666667", "3.333333", "4"}},
+      {33.333333, 0, {"0", "0.03", "0.06", "0.09", "0.12", "0.15", "0.18"}},
+      {25.6, 2, {"0", "0.039063", "0.078125", "0.117188"}},  // samples 1, 3, 5 and 7
+      {0.5, 0, {"0", "0.02", "0.04", "0.06", "0.08", "0.1", "0.12"}},  // below 1: no rate, 50
+      {-1.5, 0, {"0", "0.02", "0.04", "0.06", "0.08", "0.1", "0.12"}},
   };
   for (const Case& c : cases) {
     InitOptions(&options_);
     options_.featureSet = 2;
-    options_.samplingFrequency = c.samplingFrequency;
+    SetSamplingFrequency(&options_, c.samplingFrequency);
     options_.resampleCount = c.resampleCount;
     const auto rows = Rows(Run(Still(7)));
     ASSERT_EQ(rows.size(), c.times.size()) << c.samplingFrequency;
@@ -465,11 +503,28 @@ TEST_F(ResearchProcessorTest, TimeColumn) {
   }
 }
 
+// The filters are designed for the real rate: settled on 1 g, then given 0,
+// lpf_acc falls to 1 - b0 g on the next row, b0 = wc / (2 rate + wc) with wc
+// = 6.28 x 5 Hz: 0.4433 g at 12.5 rows per second (the whole 12 would give
+// 0.4332).  The first set, given the same real form, designs for the whole 12.
+TEST_F(ResearchProcessorTest, FiltersAreDesignedForTheRealRate) {
+  const std::vector<SensorSample> step = {{0, 0, 0, 8192, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0}};
+  const double wc = 5.0 * 6.28;
+  for (const double rate : {12.5, 25.6, 102.4, 50.0}) {
+    SCOPED_TRACE(rate);
+    SetSamplingFrequency(&options_, rate);
+    const auto rows = Rows(Run(step));
+    const double want = 1.0 - wc / (2.0 * rate + wc);
+    EXPECT_NEAR(static_cast<double>(Hundredths(rows[1][kFineLpfAcc])), want * 10000.0, 1.0);
+  }
+}
+
 // Far into a recording: the millionths carry into the seconds when they
-// round up to a whole second, and the seconds go on past 2^31 rows.
+// round up to a whole second, and the seconds go on past 2^31 rows; at rates
+// that are not whole too, those with the most digits included.
 TEST_F(ResearchProcessorTest, TimeColumnFarIntoARecording) {
   struct Case {
-    int32_t samplingFrequency;
+    double samplingFrequency;
     int64_t rowCount;
     const char* time;
   };
@@ -478,9 +533,18 @@ TEST_F(ResearchProcessorTest, TimeColumnFarIntoARecording) {
       {2000001, 1999999, "0.999999"},
       {7, int64_t{1} << 40, "157073089682.285714"},
       {INT32_MAX, INT64_MAX - 1, "4294967298"},  // the last row before rowCount overflows
+      {102.4, 512, "5"},
+      {102.4, int64_t{1} << 40, "10737418240"},
+      {102.4, (int64_t{1} << 40) + 1, "10737418240.009766"},
+      {33.333333, 33333333, "1000000"},
+      {1.5, INT64_MAX - 1, "6148914691236517204"},
+      {2147483646.5, INT64_MAX - 1, "4294967299"},
+      // 17 significant digits, 16 of them decimals: 0.99999999999999980 s.
+      {1.0000000000000002, 1, "1"},
+      {1.0000000000000002, 10000000000000000, "9999999999999998"},
   };
   for (const Case& c : cases) {
-    options_.samplingFrequency = c.samplingFrequency;
+    SetSamplingFrequency(&options_, c.samplingFrequency);
     const std::string out = dir_.file("far_JUX.csv");
     SampleProcessor p;
     std::string error;

@@ -8,9 +8,12 @@
 // covers every key, the opt-in ones included (ATTITUDEFREQUENCY marking the
 // rate as set and warning about one not above 0), and AXES: the 24
 // rotations taken and logged in their canonical form, anything else warned
-// about and ignored.
-// Each input is applied twice: to the defaults, and to a record whose
-// fileType is already 2, as when the file beside the executable set it.
+// about and ignored; the two rates read as whole or real numbers after the
+// feature set in force, and settled once the file is read (SettleRates):
+// exactly the log lines and warnings of that reading's settling.
+// Each input is applied three times: to the defaults, to a record whose
+// fileType is already 2, as when the file beside the executable set it, and
+// to one whose featureSet is already 2.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,9 +43,13 @@ void CheckWarnings(const std::string& err, const std::string& path) {
 
 void ApplyOnce(std::string_view text, const std::string& path, const ConversionOptions& start) {
   ConversionOptions options = start;
+  RateLines rates;
   fuzz::CapturedOutput output;
-  const int result = LoadConfigFile(path, &options);
+  const int result = LoadConfigFile(path, &options, &rates);
   output.Finish();
+  fuzz::CapturedOutput settled;
+  SettleRates(rates, options);
+  settled.Finish();
 
   FUZZ_REQUIRE(result == 0, "LoadConfigFile gave " + std::to_string(result) + " for a readable file");
   const std::string shape = reference::CheckLogShape(output.out(), path);
@@ -53,6 +60,11 @@ void ApplyOnce(std::string_view text, const std::string& path, const ConversionO
                "record " + fuzz::Describe(options) + "\nexpected " + fuzz::Describe(expected.options));
   CheckWarnings(output.err(), path);
   FUZZ_REQUIRE(output.err() == expected.warnings, "warnings:\n" + output.err() + "expected:\n" + expected.warnings);
+  FUZZ_REQUIRE(settled.out() == expected.settledLog,
+               "settled log:\n" + settled.out() + "expected:\n" + expected.settledLog);
+  CheckWarnings(settled.err(), path);
+  FUZZ_REQUIRE(settled.err() == expected.settledWarnings,
+               "settled warnings:\n" + settled.err() + "expected:\n" + expected.settledWarnings);
 }
 
 }  // namespace
@@ -68,5 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConversionOptions realFactors = defaults;
   realFactors.fileType = 2;
   ApplyOnce(text, path, realFactors);
+  ConversionOptions realRates = defaults;
+  realRates.featureSet = 2;
+  ApplyOnce(text, path, realRates);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The reference reading of configuration files.
 #include "fuzz/config_reference.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@ struct Key {
   const char* label;
   int32_t ConversionOptions::*field;
   float ConversionOptions::*realField;  // null for keys without a real form
+  double ConversionOptions::*rateField = nullptr;  // the rates' real form
 };
 
 const Key kKeys[] = {
@@ -27,14 +29,16 @@ const Key kKeys[] = {
     {"GYROSCALINGFACTOR", "GyroScalingFactor", &ConversionOptions::gyroScalingFactor,
      &ConversionOptions::gyroScalingFactorReal},
     {"SKIPDATACOUNT", "SkipDataCount", &ConversionOptions::skipDataCount, nullptr},
-    {"SAMPLINGFREQUENCY", "SamplingFrequency", &ConversionOptions::samplingFrequency, nullptr},
+    {"SAMPLINGFREQUENCY", "SamplingFrequency", &ConversionOptions::samplingFrequency, nullptr,
+     &ConversionOptions::samplingFrequencyReal},
     {"CUTOFFFREQUENCY", "CutOffFrequency", &ConversionOptions::cutOffFrequency, nullptr},
     {"FALLSTARTTHRESHOLD", "FallStartThreshold", &ConversionOptions::fallStartThreshold, nullptr},
     {"RMSDIFFOUT", "RmsDiffOut", &ConversionOptions::rmsDiffOut, nullptr},
     {"POSTUREDIFFOUT", "PostureDiffOut", &ConversionOptions::postureDiffOut, nullptr},
     {"ROLLPITCHCOMPENSATION", "RollPitchCompensation", &ConversionOptions::rollPitchCompensation, nullptr},
     {"FULLRANGE", "FullRange", &ConversionOptions::fullRange, nullptr},
-    {"ATTITUDEFREQUENCY", "AttitudeFrequency", &ConversionOptions::attitudeFrequency, nullptr},
+    {"ATTITUDEFREQUENCY", "AttitudeFrequency", &ConversionOptions::attitudeFrequency, nullptr,
+     &ConversionOptions::attitudeFrequencyReal},
     {"SKIPLEADINGBLANKS", "SkipLeadingBlanks", &ConversionOptions::skipLeadingBlanks, nullptr},
     {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn, nullptr},
     {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings, nullptr},
@@ -190,6 +194,28 @@ bool IsLoggedAxes(std::string_view v) {
   return true;
 }
 
+// A rate as logged: "-?digits(.digits)?" without a trailing zero in the
+// decimals, or "-?d(.digits)?e[+-]dd+".
+bool IsLoggedRate(std::string_view v) {
+  if (!v.empty() && v[0] == '-') v.remove_prefix(1);
+  const size_t e = v.find('e');
+  std::string_view mantissa = v.substr(0, e);
+  const size_t point = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, point);
+  if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = mantissa.substr(point + 1);
+    if (fraction.empty() || fraction.find_first_not_of("0123456789") != std::string_view::npos ||
+        fraction.back() == '0') {
+      return false;
+    }
+  }
+  if (e == std::string_view::npos) return true;
+  std::string_view exponent = v.substr(e + 1);
+  if (whole.size() != 1 || exponent.size() < 3 || (exponent[0] != '+' && exponent[0] != '-')) return false;
+  return exponent.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 // "-?digits" or "-?digits.ddd", or "inf"/"-inf" for a real factor.
 bool IsLoggedNumber(std::string_view v) {
   if (v == "inf" || v == "-inf") return true;
@@ -233,9 +259,18 @@ std::vector<std::string> ConfigLines(std::string_view text) {
 }  // namespace
 
 ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, const ConversionOptions& start) {
-  ConfigOutcome outcome{start, "LoadConfigFile : " + path + "\n\n", ""};
+  ConfigOutcome outcome{start, "LoadConfigFile : " + path + "\n\n", "", "", ""};
   ConversionOptions& o = outcome.options;
   unsigned long long number = 0;
+  // The last line of each rate: its key, its number, its key and value as
+  // typed, and whether it was read as a real.
+  struct RateLine {
+    const Key* key = nullptr;
+    unsigned long long number = 0;
+    std::string typedKey, value;
+    bool real = false;
+  };
+  RateLine rateLines[2];
   for (const std::string& line : ConfigLines(text)) {
     ++number;
     const std::string warning = "brelvik: warning: " + path + ":" + std::to_string(number) + ": ";
@@ -285,9 +320,29 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
       continue;
     }
     bool number_read = false;
-    const bool real = found->realField && o.fileType == 2;
+    const bool realRate = found->rateField && o.featureSet == 2;
+    const bool real = (found->realField && o.fileType == 2) || realRate;
+    const bool attitude = found->field == &ConversionOptions::attitudeFrequency;
     std::string used;  // the value stored, as the log shows it
-    if (real) {
+    if (found->rateField) {
+      rateLines[attitude ? 1 : 0] = RateLine{found, number, std::string(key), std::string(value), realRate};
+    }
+    if (realRate) {
+      o.*(found->field) = Integer(value);
+      double rate = Real(value, &number_read);
+      rate = std::min(std::max(rate, -2147483648.0), 2147483647.0);
+      if (rate == 0.0) rate = 0.0;
+      o.*(found->rateField) = rate;
+      used = RateText(rate);
+      outcome.log += "  +" + std::string(found->label) + " : " + used + "\n";
+      if (attitude) {
+        o.attitudeFrequencySet = true;
+        if (!(rate >= 1.0)) {
+          outcome.warnings += warning + "key " + Quote(key) + " is " + used +
+                              ", not a rate; roll, pitch and yaw assume 50 rows per second\n";
+        }
+      }
+    } else if (real) {
       const float stored = NarrowToFloat(Real(value, &number_read));
       o.*(found->realField) = stored;
       used = Format("%s%.3f", "", static_cast<double>(stored));
@@ -299,6 +354,10 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
     } else {
       const int32_t read = Integer(value, &number_read);
       o.*(found->field) = read;
+      if (found->rateField) {
+        const double rate = Real(value);
+        o.*(found->rateField) = rate == 0.0 ? 0.0 : std::min(std::max(rate, -2147483648.0), 2147483647.0);
+      }
       used = std::to_string(read);
       outcome.log += Format("  +%s : %d\n", found->label, static_cast<int>(read));
       if (found->field == &ConversionOptions::attitudeFrequency) {
@@ -325,6 +384,27 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
     }
   }
   outcome.log += "\nLoadConfigFile : Complete.\n\n";
+
+  // Settling: the set in force at the end decides the form used.
+  const bool realAtEnd = o.featureSet == 2;
+  for (const RateLine& line : rateLines) {
+    if (line.key == nullptr || line.real == realAtEnd) continue;
+    const int32_t whole = o.*(line.key->field);
+    const double real = o.*(line.key->rateField);
+    if (real == static_cast<double>(whole)) continue;
+    const std::string used = realAtEnd ? RateText(real) : std::to_string(whole);
+    outcome.settledLog += "  +" + std::string(line.key->label) + " : " + used + "\n";
+    const std::string at = "brelvik: warning: " + path + ":" + std::to_string(line.number) + ": ";
+    outcome.settledWarnings += at + "value " + Quote(line.value) + " of key " + Quote(line.typedKey) + " is read as a " +
+                               (realAtEnd ? "real number under FEATURESET 2; " : "whole number under FEATURESET 1; ") +
+                               used + " is used\n";
+    const bool isRate = realAtEnd ? real >= 1.0 : whole > 0;
+    if (line.key->field == &ConversionOptions::attitudeFrequency && !isRate) {
+      outcome.settledWarnings += at + "key " + Quote(line.typedKey) + " is " + used +
+                                 ", not a rate; roll, pitch and yaw assume 50 rows per second\n";
+    }
+  }
+  if (!outcome.settledLog.empty()) outcome.settledLog += "\n";
   return outcome;
 }
 
@@ -351,7 +431,10 @@ std::string CheckLogShape(std::string_view log, const std::string& path) {
       continue;
     }
     if (!IsKnownLabel(label)) return "a log line with an unknown label: " + std::string(line);
-    if (!IsLoggedNumber(line.substr(colon + 3))) return "a log line whose value is no number: " + std::string(line);
+    const bool rate = label == "SamplingFrequency" || label == "AttitudeFrequency";
+    if (!(IsLoggedNumber(line.substr(colon + 3)) || (rate && IsLoggedRate(line.substr(colon + 3))))) {
+      return "a log line whose value is no number: " + std::string(line);
+    }
   }
   return "";
 }

@@ -15,6 +15,16 @@
 //   into the integer factor otherwise.  A value that is not a number stores
 //   0 with a warning.  ATTITUDEFREQUENCY also marks the rate as set, and a
 //   rate of 0 or less is warned about.
+// - The two rate keys store both an integer and a real (saturated to the
+//   32-bit range, a zero without its sign).  While featureSet is 1 the
+//   integer is logged and judged as above; while it is 2 the real, logged
+//   as its shortest decimal ("102.4"), judged as a real (characters after
+//   it, not a number), and an attitude rate below 1 is no rate.
+// - Settling, after the file: a rate line read while the other feature set
+//   was in force than the one in force at the end, whose integer and real
+//   differ, is logged again ("  +Label : value" lines, then an empty line)
+//   with the value of the set in force, with a warning at its line, and for
+//   ATTITUDEFREQUENCY a second one when that value is no rate.
 // - AXES takes three terms, each an optional sign and x, y or z in either
 //   case, every letter once, that make a rotation (the signed permutation
 //   matrix has determinant +1); anything else is warned about and leaves
@@ -38,14 +48,17 @@ struct ConfigOutcome {
   ConversionOptions options;
   std::string log;       // standard output
   std::string warnings;  // standard error
+  // What settling the rates after this file alone writes.
+  std::string settledLog;
+  std::string settledWarnings;
 };
 
 ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, const ConversionOptions& start);
 
 // Checks only the outline of a log: its first and last lines, and that every
 // line between is "  +<known label> : <number>" (for Axes, three signed
-// letters).  "" when it holds, else
-// what is wrong.
+// letters; for a rate a real without an exponent or with one).  "" when it
+// holds, else what is wrong.
 std::string CheckLogShape(std::string_view log, const std::string& path);
 
 }  // namespace reference

@@ -14,12 +14,16 @@ void CheckConversion(const ConversionRun& run, const CapturedOutput& output, con
   const std::string input = ScratchPath(run.inputName);
   const std::string outputPath = ScratchPath(run.outputName);
 
-  // A sampling frequency of 0 or less is corrected in the caller's record;
-  // a negative cut-off that is then still in force makes the filter
+  // A sampling frequency that is no rate (0 or less, or under FEATURESET 2
+  // a real form below 1) is corrected in the caller's record, in both its
+  // forms; a negative cut-off that is then still in force makes the filter
   // unusable, and only that makes a conversion of a readable input fail.
   ConversionOptions corrected = run.before;
-  if (corrected.samplingFrequency <= 0) {
+  const bool noRate = corrected.featureSet == 2 ? !(corrected.samplingFrequencyReal >= 1.0)
+                                                : corrected.samplingFrequency <= 0;
+  if (noRate) {
     corrected.samplingFrequency = 50;
+    corrected.samplingFrequencyReal = 50.0;
     corrected.cutOffFrequency = 5;
   }
   const bool unusableFilter = corrected.cutOffFrequency < 0;

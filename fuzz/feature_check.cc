@@ -129,6 +129,27 @@ bool ParseHundredths(std::string_view field, int64_t* hundredths) {
   return true;
 }
 
+// index / (digits / 10^decimals) seconds to the nearest millionth, halves
+// up: index * 10^(decimals + 7) / digits in 128 bits, truncated, gives the
+// seventh decimal that decides; the trailing zeros and a trailing point
+// dropped.
+std::string Seconds(uint64_t index, uint64_t digits, int decimals) {
+  __extension__ typedef unsigned __int128 Wide;
+  Wide scaled = index;
+  for (int i = 0; i < decimals + 7; ++i) scaled *= 10;
+  const Wide tenMillionths = scaled / digits;
+  const uint64_t millionths = static_cast<uint64_t>((tenMillionths + 5) / 10);
+  std::string text = std::to_string(millionths / 1000000);
+  const uint64_t fraction = millionths % 1000000;
+  if (fraction != 0) {
+    char decimalsText[8];
+    std::snprintf(decimalsText, sizeof decimalsText, ".%06llu", static_cast<unsigned long long>(fraction));
+    text += decimalsText;
+    while (text.back() == '0') text.pop_back();
+  }
+  return text;
+}
+
 // index / rate seconds to the nearest millionth, halves up, by long
 // division: six decimals and a seventh that decides, then the carry; the
 // trailing zeros and a trailing point dropped.
@@ -196,7 +217,10 @@ std::string CheckResearchFeatureFile(std::string_view text, const ConversionOpti
   shift(layout.accDiff);
   shift(layout.rollDiff);
   ++layout.columns;
-  const int64_t rate = o.samplingFrequency <= 0 ? 50 : o.samplingFrequency;
+  // The rows' rate: the real form of SAMPLINGFREQUENCY, 50 below 1.
+  uint64_t rateDigits = 50;
+  int rateDecimals = 0;
+  if (o.samplingFrequencyReal >= 1.0) ShortestDecimal(o.samplingFrequencyReal, &rateDigits, &rateDecimals);
   const int64_t threshold = static_cast<int64_t>(o.fallStartThreshold) * 100;
 
   const std::vector<SensorSample> rows = ProcessedSamples(o, offered, wide);
@@ -235,7 +259,7 @@ std::string CheckResearchFeatureFile(std::string_view text, const ConversionOpti
                                  ": \"" + std::string(fields[c]) + "\"");
       }
     }
-    const std::string time = Seconds(row, static_cast<uint64_t>(rate));
+    const std::string time = rateDecimals == 0 ? Seconds(row, rateDigits) : Seconds(row, rateDigits, rateDecimals);
     if (fields[1] != time) return RowError(row, "time_s " + std::string(fields[1]) + ", expected " + time);
     for (int c = 2; c < 8; ++c) {
       if (!wide && (v[c] < -32768 || v[c] > 32767)) return RowError(row, "a sample column outside -32768..32767");

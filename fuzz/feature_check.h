@@ -18,8 +18,9 @@
 //
 // Under FEATURESET 2 (the research feature set) the header is the plain one
 // the flags select, seqno is whole ("%lld"), time_s is the row's index over
-// the rows' rate to the nearest millionth (halves up, no trailing zeros or
-// point), the magnitudes, angles and differences are whole hundredths with
+// the rows' rate (the real form of the sampling frequency as its shortest
+// decimal, 50 below 1) to the nearest millionth (halves up, no trailing
+// zeros or point), the magnitudes, angles and differences are whole hundredths with
 // exactly two decimals; the raw magnitudes are rounded to the nearest
 // hundredth, the first row's filtered magnitudes equal its raw ones, the
 // first row's differences are 0, the fall counter compares lpf_acc with the

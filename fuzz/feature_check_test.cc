@@ -190,10 +190,31 @@ TEST_F(ResearchFeatureCheck, AnglesAndTheirShorterTurns) {
 TEST_F(ResearchFeatureCheck, SequenceNumbersWholeAndTimeAtTheRate) {
   samples_ = {{5000000000, 0, 0, 8192, 0, 0, 0}, {-7, 0, 0, 8192, 0, 0, 0}, {0, 0, 0, 8192, 0, 0, 0}};
   o_.samplingFrequency = 3;
+  o_.samplingFrequencyReal = 3.0;
   const std::string values = ",0,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00\n";
   EXPECT_EQ(Check(header_ + "5000000000,0" + values + "-7,0.333333" + values + "0,0.666667" + values), "");
   EXPECT_NE(Check(header_ + "705032704,0" + values + "-7,0.333333" + values + "0,0.666667" + values), "");
   EXPECT_NE(Check(header_ + "5000000000,0" + values + "-7,0.333334" + values + "0,0.666667" + values), "");
+}
+
+// The research feature set's time counts in the real form of the rate (its
+// whole number is the first set's): 1 / 25.6 s is 0.0390625, a half that
+// rounds up; a real form below 1 is no rate, and 50 is used.
+TEST_F(ResearchFeatureCheck, TimeAtTheRealRate) {
+  samples_ = {{0, 0, 0, 8192, 0, 0, 0}, {1, 0, 0, 8192, 0, 0, 0}, {2, 0, 0, 8192, 0, 0, 0}};
+  const std::string values = ",0,0,8192,0,0,0,100.00,100.00,0.00,0.00,0,0.00,0.00\n";
+  auto file = [&](const char* second, const char* third) {
+    return header_ + "0,0" + values + "1," + second + values + "2," + third + values;
+  };
+  o_.samplingFrequency = 25;
+  o_.samplingFrequencyReal = 25.6;
+  EXPECT_EQ(Check(file("0.039063", "0.078125")), "");
+  EXPECT_NE(Check(file("0.039062", "0.078125")), "");
+  EXPECT_NE(Check(file("0.04", "0.08")), "");
+  o_.samplingFrequencyReal = 102.4;
+  EXPECT_EQ(Check(file("0.009766", "0.019531")), "");
+  o_.samplingFrequencyReal = 0.5;
+  EXPECT_EQ(Check(file("0.02", "0.04")), "");
 }
 
 TEST(Mounted, TurnsBothSensorsAndSaturatesItsNegation) {

@@ -103,17 +103,21 @@ std::string AxesText(const AxisMap& map) {
 bool SameOptions(const ConversionOptions& a, const ConversionOptions& b) {
   // Compared field by field: the record has padding, whose bytes nothing
   // promises to keep.  A new field must be added here, and to Describe.
-  static_assert(sizeof(ConversionOptions) == 100, "a field was added: compare it here and describe it");
+  static_assert(sizeof(ConversionOptions) == 128, "a field was added: compare it here and describe it");
   auto sameReal = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  auto sameRate = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   bool same = a.fileType == b.fileType && a.seqnoIndex == b.seqnoIndex && a.resampleCount == b.resampleCount &&
               a.accScalingFactor == b.accScalingFactor && a.gyroScalingFactor == b.gyroScalingFactor &&
               sameReal(a.accScalingFactorReal, b.accScalingFactorReal) &&
               sameReal(a.gyroScalingFactorReal, b.gyroScalingFactorReal) && a.skipDataCount == b.skipDataCount &&
-              a.samplingFrequency == b.samplingFrequency && a.cutOffFrequency == b.cutOffFrequency &&
+              a.samplingFrequency == b.samplingFrequency &&
+              sameRate(a.samplingFrequencyReal, b.samplingFrequencyReal) && a.cutOffFrequency == b.cutOffFrequency &&
               a.fallStartThreshold == b.fallStartThreshold && a.fallCounterOut == b.fallCounterOut &&
               a.postureOut == b.postureOut && a.rmsDiffOut == b.rmsDiffOut && a.postureDiffOut == b.postureDiffOut &&
               a.rollPitchCompensation == b.rollPitchCompensation && a.fullRange == b.fullRange &&
-              a.attitudeFrequency == b.attitudeFrequency && a.attitudeFrequencySet == b.attitudeFrequencySet &&
+              a.attitudeFrequency == b.attitudeFrequency &&
+              sameRate(a.attitudeFrequencyReal, b.attitudeFrequencyReal) &&
+              a.attitudeFrequencySet == b.attitudeFrequencySet &&
               a.skipLeadingBlanks == b.skipLeadingBlanks && a.noLeadingColumn == b.noLeadingColumn &&
               a.txtRecordings == b.txtRecordings && a.featureSet == b.featureSet;
   for (int i = 0; i < 3; ++i) {
@@ -151,6 +155,12 @@ ConversionOptions OptionsFromBytes(ByteReader* bytes) {
   const uint8_t frequencies = bytes->Next();
   o.samplingFrequency = kSampling[frequencies & 15];
   o.cutOffFrequency = kCutOff[frequencies >> 4];
+  // The rates' real forms: the whole numbers, or with kRealRatesBit rates
+  // that are not whole (and some that are no rate).
+  static constexpr double kRealSampling[16] = {102.4, 25.6, 12.5, 0.5,  1.5,  -2.5, 33.333333, 2147483646.5,
+                                               1.0000000000000002, 0.1, 999.9, 50.5, 7.25, 1e-9, 1000.001, 1.25};
+  o.samplingFrequencyReal = (first & kRealRatesBit) != 0 ? kRealSampling[frequencies & 15] : o.samplingFrequency;
+  o.attitudeFrequencyReal = o.attitudeFrequency;
 
   static constexpr int32_t kThresholds[8] = {60, 0, -1, 100, 99, kMax, kMin, 101};
   o.fallStartThreshold = kThresholds[bytes->Next() & 7];
@@ -167,25 +177,28 @@ ConversionOptions OptionsFromBytes(ByteReader* bytes) {
   o.noLeadingColumn = (more & 4) ? moreOn : 0;
   o.txtRecordings = (more & 8) ? moreOn : 0;
   static constexpr int32_t kAttitude[8] = {50, 0, -1, 200, kMax, 1, 100, kMin};
+  static constexpr double kRealAttitude[8] = {50.0, 0.5, -1.5, 25.6, 2147483647.0, 1.5, 102.4, 12.5};
   const int attitude = (more >> 4) & 7;
   o.attitudeFrequency = kAttitude[attitude];
+  o.attitudeFrequencyReal = (first & kRealRatesBit) != 0 ? kRealAttitude[attitude] : o.attitudeFrequency;
   o.attitudeFrequencySet = attitude != 0;
   o.axes = Rotation(bytes->Next());
   return o;
 }
 
 std::string Describe(const ConversionOptions& o) {
-  char text[640];
+  char text[768];
   std::snprintf(text, sizeof text,
                 "fileType %d skipDataCount %d seqnoIndex %d resampleCount %d factors %d %d %g %g "
-                "flags %d %d %d %d compensation %d frequencies %d %d threshold %d "
-                "fullRange %d attitudeFrequency %d%s skipLeadingBlanks %d noLeadingColumn %d txtRecordings %d axes %s "
-                "featureSet %d",
+                "flags %d %d %d %d compensation %d frequencies %d (%.17g) %d threshold %d "
+                "fullRange %d attitudeFrequency %d (%.17g)%s skipLeadingBlanks %d noLeadingColumn %d txtRecordings %d "
+                "axes %s featureSet %d",
                 o.fileType, o.skipDataCount, o.seqnoIndex, o.resampleCount, o.accScalingFactor,
                 o.gyroScalingFactor, static_cast<double>(o.accScalingFactorReal),
                 static_cast<double>(o.gyroScalingFactorReal), o.fallCounterOut, o.postureOut, o.rmsDiffOut,
-                o.postureDiffOut, o.rollPitchCompensation, o.samplingFrequency, o.cutOffFrequency,
-                o.fallStartThreshold, o.fullRange, o.attitudeFrequency, o.attitudeFrequencySet ? " (set)" : "",
+                o.postureDiffOut, o.rollPitchCompensation, o.samplingFrequency, o.samplingFrequencyReal,
+                o.cutOffFrequency, o.fallStartThreshold, o.fullRange, o.attitudeFrequency, o.attitudeFrequencyReal,
+                o.attitudeFrequencySet ? " (set)" : "",
                 o.skipLeadingBlanks, o.noLeadingColumn, o.txtRecordings, AxesText(o.axes).c_str(), o.featureSet);
   return text;
 }

@@ -9,7 +9,8 @@
 //   byte 0          file type (bits 0 to 2); bit 6: FEATURESET 2, the
 //                   research feature set; bit 7: the two extension bytes
 //                   follow byte 10; bit 3, with bit 7: FEATURESET 2 as well;
-//                   bits 4 and 5 select nothing
+//                   bit 4: the rates' real forms are not their whole
+//                   numbers (102.4, 0.5 ...); bit 5 selects nothing
 //   bytes 1 to 10   the other settings of the first layout
 //   (bytes 11, 12)  only when bit 7 of byte 0 is set: full range, leading
 //                   blanks, no leading column, .txt names and the attitude
@@ -55,12 +56,17 @@ inline constexpr int kExtensionBytes = 2;
 // The bit of the first byte that selects the research feature set
 // (FEATURESET 2); no input written before it existed has it set.
 inline constexpr uint8_t kResearchSetBit = 0x40;
+// The bit of the first byte that gives the rates real forms of their own,
+// from tables of rates that are not whole (without it each real form is its
+// whole number); no input written before it existed has it set.
+inline constexpr uint8_t kRealRatesBit = 0x10;
 
 // A fresh record (InitOptions) with every field chosen by the next
 // kOptionBytes bytes: file type, leading columns, sequence-number column,
 // decimation, the integer and real factors, the output flags and the level
-// compensation, the two filter frequencies and the fall threshold, and the
-// feature set (kResearchSetBit of the first byte); then,
+// compensation, the two filter frequencies and the fall threshold, the
+// feature set (kResearchSetBit of the first byte) and the real forms of the
+// rates (kRealRatesBit); then,
 // when the first of them has kExtensionBit set, by kExtensionBytes more:
 // full range, leading blanks, no leading column, .txt names, the attitude
 // rate, and the mounting (one of the 24 rotations, a zero byte the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -25,7 +26,59 @@ size_t SkipSpaceAndSign(std::string_view text, bool* negative) {
   return i;
 }
 
+// The shortest "%e" text of a value that is not 0 which reads back as it.
+std::string ShortestScientific(double value) {
+  char text[64];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+// The significant digits of a "%e" text ("-1.024e+02": "1024") and the
+// power of ten of the first (2).
+void DigitsAndExponent(const std::string& scientific, std::string* digits, int* exponent) {
+  const size_t e = scientific.find('e');
+  digits->clear();
+  for (size_t i = 0; i < e; ++i) {
+    if (Digit(scientific[i])) *digits += scientific[i];
+  }
+  *exponent = std::atoi(scientific.c_str() + e + 1);
+}
+
 }  // namespace
+
+void ShortestDecimal(double rate, uint64_t* digits, int* decimals) {
+  std::string text;
+  int exponent = 0;
+  DigitsAndExponent(ShortestScientific(rate), &text, &exponent);
+  uint64_t value = 0;
+  for (const char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
+  int after = static_cast<int>(text.size()) - 1 - exponent;
+  for (; after < 0; ++after) value *= 10;
+  *digits = value;
+  *decimals = after;
+}
+
+std::string RateText(double rate) {
+  if (rate == 0.0) return std::signbit(rate) ? "-0" : "0";
+  const std::string scientific = ShortestScientific(rate);
+  const double size = std::fabs(rate);
+  if (size < 0.0001 || size > 1e17) return scientific;
+  std::string digits;
+  int exponent = 0;
+  DigitsAndExponent(scientific, &digits, &exponent);
+  std::string text = rate < 0.0 ? "-" : "";
+  if (exponent < 0) {
+    text += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  } else if (static_cast<int>(digits.size()) <= exponent + 1) {
+    text += digits + std::string(static_cast<size_t>(exponent + 1) - digits.size(), '0');
+  } else {
+    text += digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
+  }
+  return text;
+}
 
 int16_t Low16(int64_t v) {
   int64_t r = v % 65536;

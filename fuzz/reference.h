@@ -125,6 +125,18 @@ std::vector<SensorSample> ExpectedSamples(const ConversionOptions& options, bool
 bool SameSample(const SensorSample& a, const SensorSample& b);
 std::string Describe(const SensorSample& s);
 
+// A rate as the shortest decimal that reads back as the same double, found
+// by printing it with 1, 2, ... 17 significant digits until the text reads
+// back (the correctly rounded text of that many digits is the closest such
+// decimal); for a value that is not 0.
+// As the digits over a power of ten: *digits / 10^*decimals, for a rate
+// from 1 to 2^31 (*decimals 0 for a whole one).
+void ShortestDecimal(double rate, uint64_t* digits, int* decimals);
+// As the configuration log shows a real rate: without an exponent ("102.4",
+// "-3", "0.0001", "2147483647", "0"), except for a value nearer 0 than
+// 0.0001 or beyond 10^17 in size ("1e-09", "-2.5e-07").
+std::string RateText(double rate);
+
 }  // namespace reference
 
 #endif  // BRELVIK_FUZZ_REFERENCE_H_

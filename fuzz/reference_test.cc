@@ -401,6 +401,74 @@ TEST(ReferenceConfig, AttitudeFrequencyNotAboveZeroIsWarnedAbout) {
   EXPECT_TRUE(out.options.attitudeFrequencySet);
 }
 
+// The rates: whole numbers under FEATURESET 1, real ones under 2, and a
+// line read under the other set than the one in force at the end settled.
+TEST(ReferenceConfig, RatesFollowTheFeatureSet) {
+  ConversionOptions start;
+  InitOptions(&start);
+  const reference::ConfigOutcome first = reference::ExpectedConfig("SAMPLINGFREQUENCY 102.4\n", "r", start);
+  EXPECT_EQ(first.log, "LoadConfigFile : r\n\n  +SamplingFrequency : 102\n\nLoadConfigFile : Complete.\n\n");
+  EXPECT_EQ(first.warnings,
+            "brelvik: warning: r:1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" has characters after its number; 102 "
+            "is used\n");
+  EXPECT_EQ(first.options.samplingFrequency, 102);
+  EXPECT_EQ(first.options.samplingFrequencyReal, 102.4);
+  EXPECT_EQ(first.settledLog + first.settledWarnings, "");
+
+  const reference::ConfigOutcome second =
+      reference::ExpectedConfig("FEATURESET 2\nSAMPLINGFREQUENCY 25.6\nATTITUDEFREQUENCY 0.5\n", "r", start);
+  EXPECT_EQ(second.log,
+            "LoadConfigFile : r\n\n  +FeatureSet : 2\n  +SamplingFrequency : 25.6\n  +AttitudeFrequency : 0.5\n"
+            "\nLoadConfigFile : Complete.\n\n");
+  EXPECT_EQ(second.warnings,
+            "brelvik: warning: r:3: key \"ATTITUDEFREQUENCY\" is 0.5, not a rate; roll, pitch and yaw assume 50 rows "
+            "per second\n");
+  EXPECT_EQ(reference::CheckLogShape(second.log, "r"), "");
+
+  const reference::ConfigOutcome later =
+      reference::ExpectedConfig("SAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 50\nFEATURESET 2\n", "r", start);
+  EXPECT_EQ(later.settledLog, "  +SamplingFrequency : 102.4\n\n");
+  EXPECT_EQ(later.settledWarnings,
+            "brelvik: warning: r:1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" is read as a real number under "
+            "FEATURESET 2; 102.4 is used\n");
+  const reference::ConfigOutcome back =
+      reference::ExpectedConfig("FEATURESET 2\nATTITUDEFREQUENCY 0.5\nFEATURESET 1\n", "r", start);
+  EXPECT_EQ(back.settledLog, "  +AttitudeFrequency : 0\n\n");  // no rate either way, but another value
+  EXPECT_EQ(back.settledWarnings,
+            "brelvik: warning: r:2: value \"0.5\" of key \"ATTITUDEFREQUENCY\" is read as a whole number under "
+            "FEATURESET 1; 0 is used\n"
+            "brelvik: warning: r:2: key \"ATTITUDEFREQUENCY\" is 0, not a rate; roll, pitch and yaw assume 50 rows per "
+            "second\n");
+  EXPECT_EQ(reference::ExpectedConfig("FEATURESET 2\nATTITUDEFREQUENCY 1.5\nFEATURESET 1\n", "r", start).settledLog,
+            "  +AttitudeFrequency : 1\n\n");
+}
+
+// The reference's text of a rate is the program's.
+TEST(ReferenceConfig, RateTextAsTheProgramWritesIt) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{102.4, "102.4"}, {25.6, "25.6"}, {50.0, "50"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {0.0, "0"},
+               {2147483647.0, "2147483647"}, {-2147483648.0, "-2147483648"}, {1.0000000000000002, "1.0000000000000002"},
+               {0.0001, "0.0001"}, {1e-9, "1e-09"}, {-2.5e-7, "-2.5e-07"}, {1e18, "1e+18"}, {1e17, "100000000000000000"},
+               {33.333333, "33.333333"}, {1e-300, "1e-300"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(reference::RateText(c.value), c.text) << c.text;
+    EXPECT_EQ(RateText(c.value), c.text) << c.text;
+  }
+  uint64_t digits = 0;
+  int decimals = 0;
+  reference::ShortestDecimal(102.4, &digits, &decimals);
+  EXPECT_EQ(digits, 1024u);
+  EXPECT_EQ(decimals, 1);
+  reference::ShortestDecimal(2147483647.0, &digits, &decimals);
+  EXPECT_EQ(digits, 2147483647u);
+  EXPECT_EQ(decimals, 0);
+  reference::ShortestDecimal(1.0000000000000002, &digits, &decimals);
+  EXPECT_EQ(digits, 10000000000000002u);
+  EXPECT_EQ(decimals, 16);
+}
+
 TEST(ReferenceConfig, Axes) {
   struct Case {
     const char* value;
@@ -504,10 +572,18 @@ TEST(ReferenceConfig, LogShapeFaults) {
       "LoadConfigFile : c\n\n  +Axes : +x+Y+z\n\nLoadConfigFile : Complete.\n\n",
       "LoadConfigFile : c\n\n  +Axes : +x+y\n\nLoadConfigFile : Complete.\n\n",
       "LoadConfigFile : c\n\n  +FullRange : +x+y+z\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +FileType : 1.5\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +SamplingFrequency : 102.40\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +SamplingFrequency : 1e9\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +AttitudeFrequency : .5\n\nLoadConfigFile : Complete.\n\n",
   };
   for (const char* log : bad) EXPECT_NE(reference::CheckLogShape(log, "c"), "") << log;
   EXPECT_EQ(reference::CheckLogShape("LoadConfigFile : c\n\n  +AccScalingFactor : -inf\n  +FileType : -3\n\n"
                                      "LoadConfigFile : Complete.\n\n",
+                                     "c"),
+            "");
+  EXPECT_EQ(reference::CheckLogShape("LoadConfigFile : c\n\n  +SamplingFrequency : 102.4\n"
+                                     "  +AttitudeFrequency : -1.5e-07\n\nLoadConfigFile : Complete.\n\n",
                                      "c"),
             "");
 }
@@ -587,6 +663,26 @@ TEST(FuzzOptions, ExtensionBytesFollowWhenBitSevenIsSet) {
   EXPECT_EQ(rates, (std::vector<int32_t>{50, 0, -1, 200, 2147483647, 1, 100, -2147483647 - 1}));
 }
 
+// Bit 4 of the first byte gives the rates real forms from their own
+// tables; without it each real form is its whole number.
+TEST(FuzzOptions, BitFourGivesTheRatesRealForms) {
+  const uint8_t plain[] = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0, 0x60};
+  fuzz::ByteReader p(plain, sizeof plain);
+  const ConversionOptions whole = fuzz::OptionsFromBytes(&p);
+  EXPECT_EQ(whole.samplingFrequency, 100);
+  EXPECT_EQ(whole.samplingFrequencyReal, 100.0);
+  EXPECT_EQ(whole.attitudeFrequency, 100);
+  EXPECT_EQ(whole.attitudeFrequencyReal, 100.0);
+  const uint8_t real[] = {0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0x60};
+  fuzz::ByteReader r(real, sizeof real);
+  const ConversionOptions o = fuzz::OptionsFromBytes(&r);
+  EXPECT_EQ(o.samplingFrequency, 50);
+  EXPECT_EQ(o.samplingFrequencyReal, 102.4);
+  EXPECT_EQ(o.attitudeFrequency, 100);
+  EXPECT_EQ(o.attitudeFrequencyReal, 102.4);
+  EXPECT_EQ(o.featureSet, 1);
+}
+
 TEST(FuzzOptions, BitSixSelectsTheResearchFeatureSet) {
   for (const uint8_t first : {uint8_t{0x41}, uint8_t{0xc1}}) {
     const uint8_t input[] = {first, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'x'};
@@ -633,6 +729,8 @@ TEST(FuzzOptions, SameOptionsSeesEveryField) {
       [](ConversionOptions* o) { o->gyroScalingFactorReal = 2; },
       [](ConversionOptions* o) { o->skipDataCount = 2; },
       [](ConversionOptions* o) { o->samplingFrequency = 2; },
+      [](ConversionOptions* o) { o->samplingFrequencyReal = 50.5; },
+      [](ConversionOptions* o) { o->attitudeFrequencyReal = -0.0; },
       [](ConversionOptions* o) { o->cutOffFrequency = 2; },
       [](ConversionOptions* o) { o->fallStartThreshold = 2; },
       [](ConversionOptions* o) { o->fallCounterOut = 2; },

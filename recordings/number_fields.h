@@ -140,9 +140,8 @@ int32_t ParseInteger(std::string_view text, bool* hasNumber = nullptr);
 double ParseReal(std::string_view text, bool* hasNumber = nullptr);
 
 // The real conversion of the field at p, in a line held whole in memory
-// whose line feed, at last, stops every loop, with 8 readable bytes after
-// it (digits are taken eight at a time; what those bytes hold changes
-// nothing); p is advanced to where the number stops.  The common short fields take one pass: at most 16
+// whose line feed, at last, stops every loop; p is advanced to where the
+// number stops.  The common short fields take one pass: at most 16
 // significant digits (below 2^53) and a power of ten up to 10^22 give the
 // correctly rounded value with one multiply or divide.  Anything else is
 // handed to the exact conversion, *field, over the same characters.  The
@@ -215,7 +214,9 @@ inline double ConvertRealInMemory(const char*& p, const char* last, RealField* f
   while (*p == '0') ++p;
   const char* significantStart = p;
   uint64_t mantissa = 0;
-  p = AccumulateDigits(p, &mantissa);
+  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
+    mantissa = mantissa * 10 + d;
+  }
   int64_t significant = p - significantStart;
   int64_t exp10 = 0;
   bool digits = p > digitsStart;
@@ -227,7 +228,9 @@ inline double ConvertRealInMemory(const char*& p, const char* last, RealField* f
       significantStart = p;
     }
     const char* const taken = p;
-    p = AccumulateDigits(p, &mantissa);
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p) {
+      mantissa = mantissa * 10 + d;
+    }
     significant += p - taken;
     exp10 = -(p - fraction);
     digits = digits || p > fraction;

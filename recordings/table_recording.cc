@@ -15,7 +15,13 @@
 #include "recordings/table_rows.h"
 
 double TimedRowRate(const ConversionOptions& o) {
-  const double filters = o.samplingFrequency > 0 ? static_cast<double>(o.samplingFrequency) : 50.0;
+  // The rate the filters see, in the form of the feature set in force.
+  double filters = 50.0;
+  if (o.featureSet == 2) {
+    if (IsRealRate(o.samplingFrequencyReal)) filters = o.samplingFrequencyReal;
+  } else if (o.samplingFrequency > 0) {
+    filters = static_cast<double>(o.samplingFrequency);
+  }
   return o.resampleCount > 1 ? filters * static_cast<double>(o.resampleCount) : filters;
 }
 

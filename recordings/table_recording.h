@@ -18,7 +18,8 @@
 class SampleSource;
 
 // The rows per second a timed recording is resampled at: those the filters
-// see, times RESAMPLECOUNT when that keeps every N-th row.
+// see (SAMPLINGFREQUENCY, a real number under FEATURESET 2), times
+// RESAMPLECOUNT when that keeps every N-th row.
 double TimedRowRate(const ConversionOptions& options);
 
 // Opens inputName, and the angular rate's file or second reading of it

@@ -231,6 +231,7 @@ TEST_F(TableRecordingTest, TimedStreamsAreResampledAtTheRowRate) {
   options_.gyroFileFrom = "_acc_";
   options_.gyroFileTo = "_gyro_";
   options_.samplingFrequency = 100;
+  options_.samplingFrequencyReal = 100;
   options_.featureSet = 2;
   options_.gapLimit = 1.0;
   const auto rows = Convert({{"t_acc_1.csv", "#time,x,y,z\r\n" + Table(acc, ms, ", ")},
@@ -274,6 +275,7 @@ TEST_F(TableRecordingTest, AKnownSignalSampledIrregularlyComesOutAtTheRightTimes
   options_.separator = ';';
   options_.timeColumn = 1;
   options_.samplingFrequency = 50;
+  options_.samplingFrequencyReal = 50;
   options_.featureSet = 2;
   const auto rows = Convert({{"rec.csv", text}}, "rec.csv");
   ASSERT_EQ(status_, 0) << error_;
@@ -293,6 +295,7 @@ TEST_F(TableRecordingTest, TimesThatGoBackOrLeaveGapsAreReported) {
   options_.separator = ';';
   options_.timeColumn = 1;
   options_.samplingFrequency = 10;
+  options_.samplingFrequencyReal = 10;
   std::string text = "t;ax;ay;az;gx;gy;gz\n";
   const double times[] = {0.0, 0.1, 0.2, 0.15, 0.3, 0.3, 0.4, 1.4, 1.5, 3.0, 3.1};
   char line[100];
@@ -358,6 +361,7 @@ TEST_F(TableRecordingTest, TaggedRowsFormTwoStreams) {
   options_.accRows = {{6, "0"}, {7, "2"}};
   options_.gyroRows = {{6, "1"}, {7, "2"}};
   options_.samplingFrequency = 10;
+  options_.samplingFrequencyReal = 10;
   options_.featureSet = 2;
   const std::string text =
       "% TimeStamp; Sample No; X-Axis; Y-Axis; Z-Axis; Sensor Type; Sensor ID;\n"

@@ -1,13 +1,15 @@
 // The angles of the research feature set (FEATURESET 2) on recordings of
-// known motion made by tools/make_recording, converted by the program as a
-// user runs it: a still sensor in each of the 24 mountings reads its true
-// roll and pitch from the first row; a steady turn moves yaw by its angle at
-// 50 to 286 rows a second; a gyroscope offset of 2 deg/s leaves a still
-// sensor's roll and pitch for a minute; shaking without turning leaves them
-// too.
+// known motion made by tools/make_recording (or, at rates that are not
+// whole, written here), converted by the program as a user runs it: a still
+// sensor in each of the 24 mountings reads its true roll and pitch from the
+// first row; a steady turn moves yaw by its angle at 50 to 286 rows a
+// second, and at 102.4, 25.6 and 12.5; a gyroscope offset of 2 deg/s leaves
+// a still sensor's roll and pitch for a minute; shaking without turning
+// leaves them too.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -117,6 +119,46 @@ TEST(ResearchAttitude, TurnMovesYawByItsAngleAtEveryRate) {
     ASSERT_EQ(a.roll.size(), static_cast<size_t>(8 * rate));
     double turned = 0.0;
     for (size_t i = static_cast<size_t>(rate * 3 / 2) + 1; i <= static_cast<size_t>(5 * rate); ++i) {
+      turned += a.yawDiff[i];
+    }
+    EXPECT_NEAR(turned, -180.0, 2.0);
+    for (size_t i = 0; i < a.roll.size(); ++i) {
+      ASSERT_NEAR(a.roll[i], 0.0, 1.0) << "row " << i;
+      ASSERT_NEAR(a.pitch[i], 0.0, 1.0) << "row " << i;
+    }
+  }
+}
+
+// A recording of the generator's turn at a rate in tenths of a row per
+// second, which need not be whole (the generator takes whole rates only):
+// sample n at n / rate seconds, level and still, turning to the left at 90
+// deg/s (-5898 counts on z) from 2 s to 4 s, still again until 8 s; the
+// gyroscope off by the generator's default bias, 23, -16 and 10 counts.
+std::string TurnRecording(int64_t tenths) {
+  std::string text = "seqno,accX,accY,accZ,gyroX,gyroY,gyroZ\n";
+  for (int64_t n = 0; n * 10 < 8 * tenths; ++n) {
+    const bool turning = n * 10 >= 2 * tenths && n * 10 < 4 * tenths;
+    text += std::to_string(n) + ",0,0,-8192,23,-16," + (turning ? "-5888" : "10") + "\n";
+  }
+  return text;
+}
+
+// The same turn at the rates such sensors run at, which are not whole: the
+// yaw differences from 1.5 s to 5 s add up to -180 (taken as 102, 25 and 12
+// rows a second, they would add up to about 181, 184 and 188), and roll and
+// pitch stay level.
+TEST(ResearchAttitude, TurnMovesYawByItsAngleAtRatesThatAreNotWhole) {
+  for (const int64_t tenths : {1024, 256, 125}) {
+    const double rate = static_cast<double>(tenths) / 10.0;
+    const std::string hz = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    SCOPED_TRACE("rate " + hz);
+    TempDir dir;
+    WriteFile(dir.path() / "turn.csv", TurnRecording(tenths));
+    const Angles a =
+        Convert(dir.path(), "FEATURESET 2\nSAMPLINGFREQUENCY " + hz + "\nATTITUDEFREQUENCY " + hz + "\n", "turn.csv");
+    ASSERT_EQ(a.roll.size(), static_cast<size_t>((8 * tenths + 9) / 10));
+    double turned = 0.0;
+    for (size_t i = static_cast<size_t>(1.5 * rate) + 1; i <= static_cast<size_t>(5 * rate); ++i) {
       turned += a.yawDiff[i];
     }
     EXPECT_NEAR(turned, -180.0, 2.0);

@@ -242,6 +242,18 @@ TEST_F(ConfigurationTest, DifferingRatesAreWarnedAboutOncePerRun) {
       {"SAMPLINGFREQUENCY 100\nATTITUDEFREQUENCY 50\n",
        "brelvik: warning: the filters are designed for 100 rows per second (SAMPLINGFREQUENCY) but roll, pitch "
        "and yaw assume 50 (ATTITUDEFREQUENCY)\n"},
+      // The research feature set compares the real rates, the first set the
+      // whole ones.
+      {"FEATURESET 2\nSAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 102.4\n", ""},
+      {"FEATURESET 2\nSAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 102\n",
+       "brelvik: warning: the filters are designed for 102.4 rows per second (SAMPLINGFREQUENCY) but roll, pitch "
+       "and yaw assume 102 (ATTITUDEFREQUENCY)\n"},
+      {"FEATURESET 2\nSAMPLINGFREQUENCY 0.5\nATTITUDEFREQUENCY 25.6\n",  // below 1 stands for 50
+       "brelvik: warning: the filters are designed for 50 rows per second (SAMPLINGFREQUENCY) but roll, pitch "
+       "and yaw assume 25.6 (ATTITUDEFREQUENCY)\n"},
+      {"SAMPLINGFREQUENCY 102\nATTITUDEFREQUENCY 102.4\n",
+       "brelvik: warning: brelvik.cnf:2: value \"102.4\" of key \"ATTITUDEFREQUENCY\" has characters after its "
+       "number; 102 is used\n"},
   };
   WriteFile(dir_.path() / "work" / "walk02.csv", kRecording);
   for (const Case& c : cases) {
@@ -252,6 +264,84 @@ TEST_F(ConfigurationTest, DifferingRatesAreWarnedAboutOncePerRun) {
     EXPECT_NE(r.out.find("LoadConfigFile : Complete.\n\n./walk01.csv -> ./walk01_JUX.csv\n"), std::string::npos)
         << r.out;
   }
+}
+
+// Under the first feature set a rate line with decimals reads, logs, warns
+// and converts exactly as its whole number always did.
+TEST_F(ConfigurationTest, FirstFeatureSetReadsRatesAsWholeNumbers) {
+  std::string recording = "seqno,ax,ay,az,gx,gy,gz\n";
+  for (int i = 0; i < 300; ++i) {
+    recording += std::to_string(i) + "," + std::to_string(300 * (i % 7)) + ",0," + std::to_string(8192 - 50 * (i % 9)) +
+                 ",0,0," + std::to_string(i < 100 ? 0 : 5898) + "\n";
+  }
+  WriteFile(dir_.path() / "work" / "walk01.csv", recording);
+  WriteFile(dir_.path() / "work" / "brelvik.cnf", "SAMPLINGFREQUENCY 102\nATTITUDEFREQUENCY 102\n");
+  const RunResult whole = RunIn(dir_.path() / "work", {"walk01.csv", "whole_JUX.csv"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err, "");
+  WriteFile(dir_.path() / "work" / "brelvik.cnf", "SAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 102.4\n");
+  const RunResult real = RunIn(dir_.path() / "work", {"walk01.csv", "real_JUX.csv"});
+  ASSERT_EQ(real.status, 0) << real.err;
+  EXPECT_EQ(real.out, "LoadConfigFile : brelvik.cnf\n\n  +SamplingFrequency : 102\n  +AttitudeFrequency : 102\n"
+                      "\nLoadConfigFile : Complete.\n\nwalk01.csv -> real_JUX.csv\n");
+  EXPECT_EQ(real.err,
+            "brelvik: warning: brelvik.cnf:1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" has characters after its "
+            "number; 102 is used\n"
+            "brelvik: warning: brelvik.cnf:2: value \"102.4\" of key \"ATTITUDEFREQUENCY\" has characters after its "
+            "number; 102 is used\n");
+  EXPECT_EQ(ReadFile(dir_.path() / "work" / "real_JUX.csv"), ReadFile(dir_.path() / "work" / "whole_JUX.csv"));
+}
+
+// Under the research feature set the rates are real numbers whatever the
+// order of the lines: with FEATURESET 2 in the working directory's file,
+// after the rates in the file beside the program, the rates are logged and
+// warned about as whole numbers where they are read, then logged again
+// with the values used after both files, with a warning at each line; the
+// time column counts in 102.4 rows per second.
+TEST_F(ConfigurationTest, ResearchFeatureSetReadsRatesAsRealNumbersInEitherFile) {
+  WriteFile(dir_.path() / "bin" / "brelvik.cnf", "SAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 102.4\n");
+  WriteFile(dir_.path() / "work" / "brelvik.cnf", "FEATURESET 2\n");
+  RunResult r = RunIn(dir_.path() / "work", {"walk01.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string beside = program_ + ".cnf";
+  EXPECT_EQ(r.out, "LoadConfigFile : " + beside + "\n\n"
+                   "  +SamplingFrequency : 102\n"
+                   "  +AttitudeFrequency : 102\n"
+                   "\nLoadConfigFile : Complete.\n\n"
+                   "LoadConfigFile : brelvik.cnf\n\n"
+                   "  +FeatureSet : 2\n"
+                   "\nLoadConfigFile : Complete.\n\n"
+                   "  +SamplingFrequency : 102.4\n"
+                   "  +AttitudeFrequency : 102.4\n"
+                   "\n"
+                   "walk01.csv -> walk01_JUX.csv\n");
+  EXPECT_EQ(r.err, "brelvik: warning: " + beside + ":1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" has characters "
+                   "after its number; 102 is used\n"
+                   "brelvik: warning: " + beside + ":2: value \"102.4\" of key \"ATTITUDEFREQUENCY\" has characters "
+                   "after its number; 102 is used\n"
+                   "brelvik: warning: " + beside + ":1: value \"102.4\" of key \"SAMPLINGFREQUENCY\" is read as a "
+                   "real number under FEATURESET 2; 102.4 is used\n"
+                   "brelvik: warning: " + beside + ":2: value \"102.4\" of key \"ATTITUDEFREQUENCY\" is read as a "
+                   "real number under FEATURESET 2; 102.4 is used\n");
+  const auto lines = Lines(ReadFile(dir_.path() / "work" / "walk01_JUX.csv"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].substr(0, 11), "1,0.009766,");  // the second sample, 1 / 102.4 s
+
+  // FEATURESET 2 first: read as real numbers at once, without a word.
+  WriteFile(dir_.path() / "bin" / "brelvik.cnf", "FEATURESET 2\n");
+  WriteFile(dir_.path() / "work" / "brelvik.cnf", "SAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 102.4\n");
+  r = RunIn(dir_.path() / "work", {"walk01.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "LoadConfigFile : " + beside + "\n\n"
+                   "  +FeatureSet : 2\n"
+                   "\nLoadConfigFile : Complete.\n\n"
+                   "LoadConfigFile : brelvik.cnf\n\n"
+                   "  +SamplingFrequency : 102.4\n"
+                   "  +AttitudeFrequency : 102.4\n"
+                   "\nLoadConfigFile : Complete.\n\n"
+                   "walk01.csv -> walk01_JUX.csv\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines(ReadFile(dir_.path() / "work" / "walk01_JUX.csv")), lines);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 # nine-column padded layout read with its profile (full range, remapped
 # axes, 200 rows per second); and the same integer recordings under
 # FEATURESET 2, the research feature set, with level compensation and 30 rows
-# per second (times with six decimals).
+# per second (times with six decimals), and at 102.4 rows per second, a rate
+# that is not whole.
 #
 #   tests/compare_builds.sh [work-folder]     (default: build-compare)
 #
@@ -29,7 +30,8 @@ program() { echo "$src/build-compare/$1/$2"; }
 
 gen=$(program "${variants[0]}" tools/make_recording)
 inputs="$work/inputs"
-rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real" "$inputs/padded" "$inputs/fs2" "$inputs/split"
+rm -rf "$inputs" && mkdir -p "$inputs/int" "$inputs/real" "$inputs/padded" "$inputs/fs2" "$inputs/fs2-real-rate" \
+  "$inputs/split"
 cp "$src/examples/fall_sample.csv" "$src/examples/brelvik.cnf" "$inputs/int/"
 "$gen" --scenario random --form int --samples 100000 --seed 7 -o "$inputs/int/random.csv"
 "$gen" --scenario walk --form int --samples 100000 --seed 3 -o "$inputs/int/walk.csv"
@@ -42,12 +44,15 @@ cp "$src/examples/profiles/sisfall/brelvik.cnf" "$inputs/padded/"
 cp "$src/examples/fall_sample.csv" "$inputs/int/random.csv" "$inputs/int/walk.csv" "$inputs/fs2/"
 printf 'SEQNOINDEX 1\nFEATURESET 2\nROLLPITCHCOMPENSATION 1\nSAMPLINGFREQUENCY 30\nATTITUDEFREQUENCY 30\n' \
   >"$inputs/fs2/brelvik.cnf"
+# A rate that is not whole: the filter design, the attitude step and time_s.
+cp "$inputs/int/walk.csv" "$inputs/fs2-real-rate/"
+printf 'FEATURESET 2\nSAMPLINGFREQUENCY 102.4\nATTITUDEFREQUENCY 102.4\n' >"$inputs/fs2-real-rate/brelvik.cnf"
 # A split, timed layout: two files at irregular times, resampled.
 "$gen" --scenario fall15 --form mobifall --seed 13 -o "$inputs/split/FOL_acc_1_1.txt"
 cp "$src/examples/profiles/mobifall/brelvik.cnf" "$inputs/split/"
 
 status=0
-for dir in int real padded fs2 split; do
+for dir in int real padded fs2 fs2-real-rate split; do
   for input in "$inputs/$dir"/*.csv "$inputs/$dir"/*.bin "$inputs/$dir"/*.txt; do
     [ -e "$input" ] || continue
     case "$input" in *_JUX.csv | *_gyro_*) continue ;; esac

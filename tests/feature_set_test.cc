@@ -339,6 +339,45 @@ TEST(FeatureSetFile, TimeColumn) {
   }
 }
 
+// At the rates such sensors run at, which are not whole (the recordings
+// written here: the generator takes whole rates only): time_s is the row's
+// index over the rate as configured, 1 / 102.4 = 0.009765625 s written
+// 0.009766 and 512 rows 5 s, 1 / 25.6 = 0.0390625 s rounded up to 0.039063;
+// and a still, level sensor reads 1 g in lpf_acc and raw_acc on every row,
+// never a free fall.
+TEST(FeatureSetFile, StillSensorAtRatesThatAreNotWhole) {
+  struct Case {
+    const char* rate;
+    size_t rows;
+    std::map<size_t, std::string> some;  // rows whose time is known
+  };
+  const Case cases[] = {
+      {"102.4", 1030, {{0, "0"}, {1, "0.009766"}, {2, "0.019531"}, {4, "0.039063"}, {512, "5"}, {1024, "10"},
+                       {1025, "10.009766"}}},
+      {"25.6", 300, {{1, "0.039063"}, {2, "0.078125"}, {3, "0.117188"}, {128, "5"}, {256, "10"}}},
+      {"12.5", 150, {{1, "0.08"}, {5, "0.4"}, {25, "2"}, {149, "11.92"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("rate ") + c.rate);
+    TempDir dir;
+    std::string recording = "seqno,accX,accY,accZ,gyroX,gyroY,gyroZ\n";
+    for (size_t n = 0; n < c.rows; ++n) recording += std::to_string(n) + ",0,0,-8192,0,0,0\n";
+    WriteFile(dir.path() / "still.csv", recording);
+    const std::string rate = c.rate;
+    const Conversion conv = Convert(
+        dir.path(), "FEATURESET 2\nSAMPLINGFREQUENCY " + rate + "\nATTITUDEFREQUENCY " + rate + "\n", "still.csv", 2);
+    const Table& t = conv.table;
+    ASSERT_EQ(t.rows.size(), c.rows);
+    for (const auto& [row, text] : c.some) EXPECT_EQ(t.Text(row, "time_s"), text) << "row " << row;
+    for (size_t i = 0; i < t.rows.size(); ++i) {
+      ASSERT_NEAR(std::stod(t.Text(i, "time_s")), static_cast<double>(i) / std::stod(rate), 5.000001e-7) << "row " << i;
+      ASSERT_EQ(t.Text(i, "raw_acc"), "100.00") << "row " << i;
+      ASSERT_EQ(t.Text(i, "lpf_acc"), "100.00") << "row " << i;
+      ASSERT_EQ(t.Text(i, "fall_counter"), "0") << "row " << i;
+    }
+  }
+}
+
 // The header names every column plainly, the optional groups as the flags
 // select them; every row has as many fields.
 TEST(FeatureSetFile, PlainHeader) {
