@@ -492,3 +492,24 @@ TEST(TableRowsTest, NumbersAreThoseOfTheGeneralConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under FEATURESET 2 the rows come at the real rate, under 1 at the whole
+// one; RESAMPLECOUNT N makes N times as many, of which the processor keeps
+// every N-th.
+TEST(TimedRowRateTest, FollowsTheFeatureSetsFormOfTheRate) {
+  ConversionOptions o;
+  InitOptions(&o);
+  o.samplingFrequency = 102;
+  o.samplingFrequencyReal = 102.4;
+  EXPECT_EQ(TimedRowRate(o), 102.0);
+  o.featureSet = 2;
+  EXPECT_EQ(TimedRowRate(o), 102.4);
+  o.resampleCount = 4;
+  EXPECT_EQ(TimedRowRate(o), 409.6);
+  o.samplingFrequencyReal = 0.5;  // no rate
+  EXPECT_EQ(TimedRowRate(o), 200.0);
+}
+
+}  // namespace
