@@ -648,6 +648,19 @@ TEST(FuzzOptions, SameOptionsSeesEveryField) {
       [](ConversionOptions* o) { o->txtRecordings = 2; },
       [](ConversionOptions* o) { o->axes.source[2] = 1; },
       [](ConversionOptions* o) { o->axes.sign[0] = -1; },
+      [](ConversionOptions* o) { o->featureSet = 2; },
+      [](ConversionOptions* o) { o->separator = ';'; },
+      [](ConversionOptions* o) { o->accColumns[1] = 4; },
+      [](ConversionOptions* o) { o->gyroColumns[2] = 4; },
+      [](ConversionOptions* o) { o->timeColumn = 1; },
+      [](ConversionOptions* o) { o->timeUnit = 1e-3; },
+      [](ConversionOptions* o) { o->timeUnitName = "ms"; },
+      [](ConversionOptions* o) { o->gapLimit = 0.5; },
+      [](ConversionOptions* o) { o->gyroFileFrom = "_a"; },
+      [](ConversionOptions* o) { o->gyroFileTo = "_g"; },
+      [](ConversionOptions* o) { o->accRows = {{6, "0"}}; },
+      [](ConversionOptions* o) { o->gyroRows = {{6, "1"}}; },
+      [](ConversionOptions* o) { o->datRecordings = 1; },
   };
   for (size_t i = 0; i < changes.size(); ++i) {
     ConversionOptions b = a;
@@ -662,6 +675,12 @@ TEST(FuzzOptions, SameOptionsSeesEveryField) {
   z.gyroScalingFactorReal = 0.0f;
   minusZero.gyroScalingFactorReal = -0.0f;
   EXPECT_FALSE(fuzz::SameOptions(z, minusZero));
+  // Tags compared by column and text.
+  ConversionOptions tagged = a, retagged = a;
+  tagged.accRows = {{6, "0"}, {7, "2"}};
+  retagged.accRows = {{6, "0"}, {7, "3"}};
+  EXPECT_TRUE(fuzz::SameOptions(tagged, tagged));
+  EXPECT_FALSE(fuzz::SameOptions(tagged, retagged));
 }
 
 }  // namespace
