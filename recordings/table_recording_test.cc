@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "recordings/conversion.h"
+#include "recordings/input_file.h"
 #include "recordings/name_kind.h"
 #include "recordings/output_name.h"
 #include "recordings/table_layout.h"
+#include "recordings/table_rows.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -381,6 +383,48 @@ TEST_F(TableRecordingTest, TaggedRowsFormTwoStreams) {
   EXPECT_EQ(status_, -1);
   EXPECT_EQ(error_, "no sample: none of the 8 data lines of the acceleration rows of " + dir_.file("uma.csv") +
                         " is a row the tags 7=9 select");
+}
+
+// A sequence number is any whole number a signed 64-bit integer holds,
+// from -2^63 to just below 2^63; anything else is no number.
+TEST(TableRowReaderTest, SequenceNumbersOverTheWholeRangeOfSixtyFourBits) {
+  struct Case {
+    const char* seqno;
+    bool row;
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"17", true, 17},
+      {"1e3", true, 1000},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"-9.21e18", true, -9210000000000000000},
+      {"9210000000000000000", true, 9210000000000000000},
+      {"9223372036854774784", true, 9223372036854774784},  // the largest double below 2^63
+      {"9223372036854775807", false, 0},                   // 2^63 as a double
+      {"-9223372036854777856", false, 0},                  // the double below -2^63
+      {"7.5", false, 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = dir.file("rows.csv");
+    WriteFile(path, std::string(c.seqno) + ";1;2;3\n");
+    std::string error;
+    std::unique_ptr<platform::InputFile> in = OpenInput(path, &error);
+    ASSERT_TRUE(in) << error;
+    RowColumns columns;
+    columns.separator = ';';
+    columns.seqno = 1;
+    columns.values[0] = 2, columns.values[1] = 3, columns.values[2] = 4;
+    columns.valueCount = 3;
+    TableRowReader reader(std::move(in), columns);
+    TableRow row;
+    EXPECT_EQ(reader.Next(&row, &error), c.row ? TableRowReader::kRow : TableRowReader::kEnd) << c.seqno;
+    if (c.row) {
+      EXPECT_EQ(row.seqno, c.value) << c.seqno;
+    } else {
+      EXPECT_EQ(reader.defects().notNumbers, 1) << c.seqno;
+    }
+  }
 }
 
 TEST(TableLayoutTest, PartnerPaths) {

@@ -200,7 +200,10 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
   row->seqno = 0;
   if (columns_.seqno != 0) {
     const double seqno = number(columns_.seqno);
-    if (!(seqno >= -9.2e18 && seqno <= 9.2e18) || seqno != static_cast<double>(static_cast<int64_t>(seqno))) {
+    // Whole, and within 64 bits: from -2^63 to just below 2^63 (both
+    // bounds exact doubles), where the conversion is defined.
+    if (!(seqno >= -9223372036854775808.0 && seqno < 9223372036854775808.0) ||
+        seqno != static_cast<double>(static_cast<int64_t>(seqno))) {
       notNumber = true;
     } else {
       row->seqno = static_cast<int64_t>(seqno);
