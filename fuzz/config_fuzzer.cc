@@ -8,7 +8,8 @@
 // covers every key, the opt-in ones included (ATTITUDEFREQUENCY marking the
 // rate as set and warning about one not above 0), and AXES: the 24
 // rotations taken and logged in their canonical form, anything else warned
-// about and ignored.
+// about and ignored; and the table keys (SEPARATOR, the columns, the time's
+// column, unit and gap limit, GYROFILE, the row tags, DATRECORDINGS).
 // Each input is applied twice: to the defaults, and to a record whose
 // fileType is already 2, as when the file beside the executable set it.
 #include <cstddef>
