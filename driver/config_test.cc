@@ -641,6 +641,13 @@ TEST_F(ConfigFileTest, LayoutKeys) {
       {"GAPLIMIT 0.25", "GapLimit : 0.25", nullptr, [](ConversionOptions* o) { o->gapLimit = 0.25; }},
       {"GAPLIMIT -1", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
       {"GAPLIMIT 1s", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
+      {"GAPLIMIT 1e-3", "GapLimit : 0.001", nullptr, [](ConversionOptions* o) { o->gapLimit = 1e-3; }},
+      {"GAPLIMIT +2.5E+1", "GapLimit : 25", nullptr, [](ConversionOptions* o) { o->gapLimit = 25; }},
+      {"GAPLIMIT 1.2.3", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
+      {"GAPLIMIT 1e", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
+      {"GAPLIMIT 1+1", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
+      {"GAPLIMIT -0", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
+      {"GAPLIMIT 2e9", nullptr, "a time in seconds (0 or more; 0 for five row periods)", nullptr},
       {"GYROFILE _acc_=_gyro_", "GyroFile : _acc_=_gyro_", nullptr,
        [](ConversionOptions* o) { o->gyroFileFrom = "_acc_", o->gyroFileTo = "_gyro_"; }},
       {"GYROFILE accelerometer/=gyroscope/", "GyroFile : accelerometer/=gyroscope/", nullptr,
@@ -677,6 +684,23 @@ TEST_F(ConfigFileTest, LayoutKeys) {
     }
     ExpectSameOptions(want, outcome.options);
   }
+}
+
+// The values of the table keys are quoted in a warning as every other
+// value is (tab, CR, quote and backslash spelled out), and the texts their
+// log shows spell out control characters as a warning does.
+TEST_F(ConfigFileTest, LayoutKeyValuesQuotedAndLoggedLikeEveryOther) {
+  const std::string path = Write("SEPARATOR \"x\ty\\\nGYROFILE \x01" "a=b\nACCROWS 6=\x7f,7=2\n");
+  const Outcome outcome = Load(path);
+  EXPECT_EQ(Log(path, "  +GyroFile : \\x01a=b\n  +AccRows : 6=\\x7f,7=2\n"), outcome.out);
+  EXPECT_EQ(Warnings(path, {"1: value \"\\\"x\\ty\\\\\" of key \"SEPARATOR\" is not a separator (\",\", \";\", "
+                            "\"|\", tab or blanks); line ignored"}),
+            outcome.err);
+  ConversionOptions want = Defaults();
+  want.gyroFileFrom = "\x01" "a";
+  want.gyroFileTo = "b";
+  want.accRows = {{6, "\x7f"}, {7, "2"}};
+  ExpectSameOptions(want, outcome.options);
 }
 
 // FEATURESET: 1 or 2; anything else is warned about and the set in force

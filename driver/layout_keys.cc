@@ -15,11 +15,26 @@ std::string_view WithoutLineFeed(std::string_view text) {
   return text;
 }
 
-// The value as typed, for a warning: in quotes, cut after 40 characters.
+// The value as typed, for a warning, quoted as every value of the
+// configuration is: in quotes, cut after 40 characters, tabs, CRs, quotes
+// and backslashes spelled out (other control characters are, with the
+// whole message).
 std::string Shown(std::string_view text) {
   text = WithoutLineFeed(text);
-  if (text.size() > 40) return "\"" + std::string(text.substr(0, 40)) + "\"...";
-  return "\"" + std::string(text) + "\"";
+  const bool cut = text.size() > 40;
+  if (cut) text = text.substr(0, 40);
+  std::string shown = "\"";
+  for (const char c : text) {
+    if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      if (c == '"' || c == '\\') shown += '\\';
+      shown += c;
+    }
+  }
+  return shown + (cut ? "\"..." : "\"");
 }
 
 std::string Lower(std::string_view text) {
@@ -98,6 +113,22 @@ std::string TagsText(const std::vector<RowTag>& tags) {
   return text;
 }
 
+// A time in seconds: the whole value a decimal real (digits, a point, an
+// exponent), without a minus sign before it, at most 1e9.
+bool ParseSeconds(std::string_view text, double* seconds) {
+  if (text.empty() || text.front() == '-' || numbers::IsSpace(text.front())) return false;
+  numbers::RealField field;
+  field.Reset();
+  if (field.Feed(text.data(), text.data() + text.size()) != nullptr || !field.HasNumber() ||
+      field.PartialExponent()) {
+    return false;
+  }
+  const double value = field.Value();
+  if (!(value >= 0.0 && value <= 1e9)) return false;
+  *seconds = value;
+  return true;
+}
+
 // The shortest of "%.1f" to "%.17g" that reads back as the value.
 std::string RealText(double value) {
   char text[40];
@@ -108,7 +139,11 @@ std::string RealText(double value) {
   return text;
 }
 
-void Log(const char* label, const std::string& value) { std::printf("  +%s : %s\n", label, value.c_str()); }
+// The log line of a value taken; control characters in texts from the
+// file (GYROFILE, the tags) are spelled out, as in every message.
+void Log(const char* label, const std::string& value) {
+  std::printf("  +%s : %s\n", label, Printable(value).c_str());
+}
 
 }  // namespace
 
@@ -187,10 +222,8 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
     return true;
   }
   if (upperKey == "GAPLIMIT") {
-    bool number = false;
-    const double seconds = numbers::ParseReal(text, &number);
-    if (!number || !(seconds >= 0.0) || seconds > 1e9 ||
-        text.find_first_not_of("0123456789.eE+") != std::string_view::npos) {
+    double seconds;
+    if (!ParseSeconds(text, &seconds)) {
       refuse("a time in seconds (0 or more; 0 for five row periods)");
       return true;
     }

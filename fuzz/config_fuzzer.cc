@@ -10,7 +10,9 @@
 // rotations taken and logged in their canonical form, anything else warned
 // about and ignored; the two rates read as whole or real numbers after the
 // feature set in force, and settled once the file is read (SettleRates):
-// exactly the log lines and warnings of that reading's settling.
+// exactly the log lines and warnings of that reading's settling; and the
+// table keys (SEPARATOR, the columns, the time's column, unit and gap limit,
+// GYROFILE, the row tags, DATRECORDINGS).
 // Each input is applied three times: to the defaults, to a record whose
 // fileType is already 2, as when the file beside the executable set it, and
 // to one whose featureSet is already 2.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "fuzz/reference.h"
@@ -42,6 +43,7 @@ const Key kKeys[] = {
     {"SKIPLEADINGBLANKS", "SkipLeadingBlanks", &ConversionOptions::skipLeadingBlanks, nullptr},
     {"NOLEADINGCOLUMN", "NoLeadingColumn", &ConversionOptions::noLeadingColumn, nullptr},
     {"TXTRECORDINGS", "TxtRecordings", &ConversionOptions::txtRecordings, nullptr},
+    {"DATRECORDINGS", "DatRecordings", &ConversionOptions::datRecordings, nullptr},
 };
 
 constexpr const char kAxesLabel[] = "Axes";
@@ -256,6 +258,236 @@ std::vector<std::string> ConfigLines(std::string_view text) {
   return lines;
 }
 
+// ---- The table keys -------------------------------------------------------
+// SEPARATOR, ACCCOLUMNS, GYROCOLUMNS, TIMECOLUMN, TIMEUNIT, GAPLIMIT,
+// GYROFILE, ACCROWS and GYROROWS, read apart from the keys above.
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// A column: one to six decimal digits, 1 to 100000.
+bool TableColumn(std::string_view text, int32_t* column) {
+  if (text.empty() || text.size() > 6) return false;
+  long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 100000) return false;
+  *column = static_cast<int32_t>(value);
+  return true;
+}
+
+// The parts of text between commas (an empty text is one empty part).
+std::vector<std::string_view> CommaParts(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t comma; (comma = text.find(',', start)) != std::string_view::npos; start = comma + 1) {
+    parts.push_back(text.substr(start, comma - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// A time in seconds: the whole text a decimal real without a minus sign,
+// finite and at most 1e9.
+bool GapSeconds(std::string_view text, double* seconds) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '+') ++i;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t exponent = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  if (i != text.size()) return false;
+  const double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (!(value <= 1e9)) return false;
+  *seconds = value;
+  return true;
+}
+
+// A real as the log shows it: the first of %.1g to %.17g that reads back.
+std::string ShortestReal(double value) {
+  char text[48] = "";
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*g", precision, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+// Text the log shows as it is, but for control characters, spelled \xNN.
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+// Applies a table key: true when upper is one, the line's log or warning
+// added to *outcome; false for any other key, *outcome untouched.
+bool TableKey(const std::string& upper, std::string_view key, std::string_view value, const std::string& warning,
+              ConfigOutcome* outcome) {
+  ConversionOptions& o = outcome->options;
+  std::string_view text = value;
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  std::string label;   // the log's, when the value is taken
+  std::string logged;  // the value as logged
+  std::string takes;   // what the key takes, for the warning when it is not
+  if (upper == "SEPARATOR") {
+    takes = "a separator (\",\", \";\", \"|\", tab or blanks)";
+    const std::string word = LowerCase(text);
+    struct Spelling {
+      const char* mark;
+      const char* word;
+      char separator;
+      const char* logged;
+    };
+    static const Spelling kSpellings[] = {
+        {",", "comma", ',', ","}, {";", "semicolon", ';', ";"}, {"|", "bar", '|', "|"},
+        {nullptr, "tab", '\t', "tab"}, {nullptr, "blanks", ' ', "blanks"},
+    };
+    for (const Spelling& spelling : kSpellings) {
+      if ((spelling.mark && text == spelling.mark) || word == spelling.word) {
+        o.separator = spelling.separator;
+        label = "Separator";
+        logged = spelling.logged;
+      }
+    }
+  } else if (upper == "ACCCOLUMNS" || upper == "GYROCOLUMNS") {
+    takes = "three different column numbers (1 and up) for x, y and z, such as 3,4,5";
+    const std::vector<std::string_view> parts = CommaParts(text);
+    int32_t read[3];
+    bool good = parts.size() == 3;
+    for (size_t i = 0; good && i < 3; ++i) good = TableColumn(parts[i], &read[i]);
+    if (good && read[0] != read[1] && read[0] != read[2] && read[1] != read[2]) {
+      int32_t* columns = upper == "ACCCOLUMNS" ? o.accColumns : o.gyroColumns;
+      for (int i = 0; i < 3; ++i) columns[i] = read[i];
+      label = upper == "ACCCOLUMNS" ? "AccColumns" : "GyroColumns";
+      logged = std::to_string(read[0]) + "," + std::to_string(read[1]) + "," + std::to_string(read[2]);
+    }
+  } else if (upper == "TIMECOLUMN") {
+    takes = "a column number (1 and up, or 0 for none)";
+    int32_t column = 0;
+    if (text == "0" || TableColumn(text, &column)) {
+      o.timeColumn = column;
+      label = "TimeColumn";
+      logged = std::to_string(column);
+    }
+  } else if (upper == "TIMEUNIT") {
+    takes = "a unit of time (s, ms, us or ns)";
+    const std::string unit = LowerCase(text);
+    const double seconds = unit == "s" ? 1.0 : unit == "ms" ? 1e-3 : unit == "us" ? 1e-6 : unit == "ns" ? 1e-9 : 0.0;
+    if (seconds != 0.0) {
+      o.timeUnit = seconds;
+      o.timeUnitName = unit;
+      label = "TimeUnit";
+      logged = unit;
+    }
+  } else if (upper == "GAPLIMIT") {
+    takes = "a time in seconds (0 or more; 0 for five row periods)";
+    double seconds;
+    if (GapSeconds(text, &seconds)) {
+      o.gapLimit = seconds;
+      label = "GapLimit";
+      logged = ShortestReal(seconds);
+    }
+  } else if (upper == "GYROFILE") {
+    takes = "a part of the recording's path and what replaces it for the angular rate's file, such as _acc_=_gyro_";
+    const size_t equals = text.find('=');
+    if (equals != std::string_view::npos && text.find('=', equals + 1) == std::string_view::npos) {
+      const std::string_view from = text.substr(0, equals), to = text.substr(equals + 1);
+      if (!from.empty() && !to.empty() && from != to) {
+        o.gyroFileFrom = std::string(from);
+        o.gyroFileTo = std::string(to);
+        label = "GyroFile";
+        logged = Shown(text);
+      }
+    }
+  } else if (upper == "ACCROWS" || upper == "GYROROWS") {
+    takes = "a list of columns and the values they hold, such as 6=0,7=2";
+    std::vector<RowTag> tags;
+    bool good = true;
+    for (const std::string_view part : CommaParts(text)) {
+      const size_t equals = part.find('=');
+      RowTag tag{};
+      good = good && equals != std::string_view::npos && equals + 1 < part.size() &&
+             TableColumn(part.substr(0, equals), &tag.column);
+      if (!good) break;
+      for (const RowTag& other : tags) good = good && other.column != tag.column;
+      tag.value = std::string(part.substr(equals + 1));
+      tags.push_back(tag);
+    }
+    if (good && tags.size() <= 8) {
+      std::string shown;
+      for (const RowTag& tag : tags) shown += (shown.empty() ? "" : ",") + std::to_string(tag.column) + "=" + tag.value;
+      (upper == "ACCROWS" ? o.accRows : o.gyroRows) = std::move(tags);
+      label = upper == "ACCROWS" ? "AccRows" : "GyroRows";
+      logged = Shown(shown);
+    }
+  } else {
+    return false;
+  }
+  if (!label.empty()) {
+    outcome->log += "  +" + label + " : " + logged + "\n";
+  } else {
+    outcome->warnings += warning + "value " + Quote(value) + " of key " + Quote(key) + " is not " + takes +
+                         "; line ignored\n";
+  }
+  return true;
+}
+
+// The log line of a table key: true when label is one, *fault then "" or
+// what is wrong with the value; false for any other label.
+bool TableLogLine(std::string_view label, std::string_view value, std::string* fault) {
+  auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  bool good;
+  if (label == "Separator") {
+    good = value == "," || value == ";" || value == "|" || value == "tab" || value == "blanks";
+  } else if (label == "AccColumns" || label == "GyroColumns") {
+    const std::vector<std::string_view> parts = CommaParts(value);
+    good = parts.size() == 3 && digits(parts[0]) && digits(parts[1]) && digits(parts[2]);
+  } else if (label == "TimeColumn") {
+    good = digits(value);
+  } else if (label == "TimeUnit") {
+    good = value == "s" || value == "ms" || value == "us" || value == "ns";
+  } else if (label == "GapLimit") {
+    good = !value.empty() && value.find_first_not_of("0123456789.e+-") == std::string_view::npos &&
+           (value[0] >= '0' && value[0] <= '9');
+  } else if (label == "GyroFile") {
+    good = value.find('=') != std::string_view::npos;
+  } else if (label == "AccRows" || label == "GyroRows") {
+    good = true;
+    for (const std::string_view part : CommaParts(value)) good = good && digits(part.substr(0, part.find('=')));
+  } else {
+    return false;
+  }
+  *fault = good ? "" : "a log line whose value is none of " + std::string(label) + ": " + std::string(value);
+  return true;
+}
+
 }  // namespace
 
 ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, const ConversionOptions& start) {
@@ -311,6 +543,7 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
       }
       continue;
     }
+    if (TableKey(upper, key, value, warning, &outcome)) continue;
     const Key* found = nullptr;
     for (const Key& k : kKeys) {
       if (upper == k.key) found = &k;
@@ -428,6 +661,11 @@ std::string CheckLogShape(std::string_view log, const std::string& path) {
     const std::string_view label = line.substr(3, colon - 3);
     if (label == kAxesLabel) {
       if (!IsLoggedAxes(line.substr(colon + 3))) return "a log line whose value is no mounting: " + std::string(line);
+      continue;
+    }
+    std::string fault;
+    if (TableLogLine(label, line.substr(colon + 3), &fault)) {
+      if (!fault.empty()) return fault;
       continue;
     }
     if (!IsKnownLabel(label)) return "a log line with an unknown label: " + std::string(line);

@@ -29,6 +29,19 @@
 //   case, every letter once, that make a rotation (the signed permutation
 //   matrix has determinant +1); anything else is warned about and leaves
 //   the mounting as it was.  It is logged as "+x-z+y".
+// - The table keys take their values whole (the line feed aside):
+//   SEPARATOR ",", ";", "|" or, in any case, comma, semicolon, bar, tab or
+//   blanks; ACCCOLUMNS and GYROCOLUMNS three different columns separated
+//   by commas, a column being one to six digits, 1 to 100000; TIMECOLUMN 0
+//   or a column; TIMEUNIT s, ms, us or ns in any case; GAPLIMIT a decimal
+//   real without a minus sign, at most 1e9 seconds, logged as the first of
+//   %.1g to %.17g that reads back; GYROFILE FROM=TO, one "=", the sides
+//   different and not empty; ACCROWS and GYROROWS up to eight COLUMN=TEXT
+//   separated by commas, the columns different and each text not empty.
+//   Anything else is warned about (what the key takes) and leaves the
+//   setting.  DATRECORDINGS is an integer key like TXTRECORDINGS.  The
+//   texts of GYROFILE and the tags are logged with control characters
+//   spelled out as in a warning.
 // - Each stored value is logged as "  +Label : value\n", between
 //   "LoadConfigFile : <path>\n\n" and "\nLoadConfigFile : Complete.\n\n".
 // - A warning is "brelvik: warning: <path>:<line>: <text>\n", the tokens in
@@ -57,8 +70,8 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
 
 // Checks only the outline of a log: its first and last lines, and that every
 // line between is "  +<known label> : <number>" (for Axes, three signed
-// letters; for a rate a real without an exponent or with one).  "" when it
-// holds, else what is wrong.
+// letters; for a rate a real without an exponent or with one; for the
+// table keys, a value of their form).  "" when it holds, else what is wrong.
 std::string CheckLogShape(std::string_view log, const std::string& path);
 
 }  // namespace reference

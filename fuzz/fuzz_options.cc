@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace fuzz {
 namespace {
@@ -103,7 +104,7 @@ std::string AxesText(const AxisMap& map) {
 bool SameOptions(const ConversionOptions& a, const ConversionOptions& b) {
   // Compared field by field: the record has padding, whose bytes nothing
   // promises to keep.  A new field must be added here, and to Describe.
-  static_assert(sizeof(ConversionOptions) == 128, "a field was added: compare it here and describe it");
+  static_assert(sizeof(ConversionOptions) == 328, "a field was added: compare it here and describe it");
   auto sameReal = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   auto sameRate = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   bool same = a.fileType == b.fileType && a.seqnoIndex == b.seqnoIndex && a.resampleCount == b.resampleCount &&
@@ -122,6 +123,22 @@ bool SameOptions(const ConversionOptions& a, const ConversionOptions& b) {
               a.txtRecordings == b.txtRecordings && a.featureSet == b.featureSet;
   for (int i = 0; i < 3; ++i) {
     same = same && a.axes.source[i] == b.axes.source[i] && a.axes.sign[i] == b.axes.sign[i];
+  }
+  // The table keys.
+  auto sameDouble = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  auto sameTags = [](const std::vector<RowTag>& x, const std::vector<RowTag>& y) {
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (x[i].column != y[i].column || x[i].value != y[i].value) return false;
+    }
+    return true;
+  };
+  same = same && a.separator == b.separator && a.timeColumn == b.timeColumn && sameDouble(a.timeUnit, b.timeUnit) &&
+         a.timeUnitName == b.timeUnitName && sameDouble(a.gapLimit, b.gapLimit) && a.gyroFileFrom == b.gyroFileFrom &&
+         a.gyroFileTo == b.gyroFileTo && sameTags(a.accRows, b.accRows) && sameTags(a.gyroRows, b.gyroRows) &&
+         a.datRecordings == b.datRecordings;
+  for (int i = 0; i < 3; ++i) {
+    same = same && a.accColumns[i] == b.accColumns[i] && a.gyroColumns[i] == b.gyroColumns[i];
   }
   return same;
 }
@@ -200,7 +217,39 @@ std::string Describe(const ConversionOptions& o) {
                 o.cutOffFrequency, o.fallStartThreshold, o.fullRange, o.attitudeFrequency, o.attitudeFrequencyReal,
                 o.attitudeFrequencySet ? " (set)" : "",
                 o.skipLeadingBlanks, o.noLeadingColumn, o.txtRecordings, AxesText(o.axes).c_str(), o.featureSet);
-  return text;
+  std::string described = text;
+  // The table keys, only those away from their defaults.
+  ConversionOptions defaults;
+  InitOptions(&defaults);
+  auto columns = [](const int32_t c[3]) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+  };
+  auto tags = [](const std::vector<RowTag>& list) {
+    std::string t;
+    for (const RowTag& tag : list) t += (t.empty() ? "" : ",") + std::to_string(tag.column) + "=" + tag.value;
+    return t;
+  };
+  if (o.separator != defaults.separator) {
+    described += o.separator == '\t' ? " separator tab" : std::string(" separator '") + o.separator + "'";
+  }
+  if (o.accColumns[0] != 0) described += " accColumns " + columns(o.accColumns);
+  if (o.gyroColumns[0] != 0) described += " gyroColumns " + columns(o.gyroColumns);
+  if (o.timeColumn != 0) described += " timeColumn " + std::to_string(o.timeColumn);
+  if (o.timeUnitName != defaults.timeUnitName || o.timeUnit != defaults.timeUnit) {
+    char unit[64];
+    std::snprintf(unit, sizeof unit, " timeUnit %s (%g s)", o.timeUnitName.c_str(), o.timeUnit);
+    described += unit;
+  }
+  if (o.gapLimit != defaults.gapLimit) {
+    char gap[48];
+    std::snprintf(gap, sizeof gap, " gapLimit %.17g", o.gapLimit);
+    described += gap;
+  }
+  if (!o.gyroFileFrom.empty() || !o.gyroFileTo.empty()) described += " gyroFile " + o.gyroFileFrom + "=" + o.gyroFileTo;
+  if (!o.accRows.empty()) described += " accRows " + tags(o.accRows);
+  if (!o.gyroRows.empty()) described += " gyroRows " + tags(o.gyroRows);
+  if (o.datRecordings != 0) described += " datRecordings " + std::to_string(o.datRecordings);
+  return described;
 }
 
 }  // namespace fuzz

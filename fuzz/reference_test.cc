@@ -560,6 +560,104 @@ TEST(ReferenceConfig, Warnings) {
   EXPECT_EQ(out.options.fullRange, 1);
 }
 
+TEST(ReferenceConfig, TableKeys) {
+  struct Case {
+    const char* line;
+    const char* log;    // null: refused
+    const char* takes;  // what the warning says the key takes
+  };
+  const char* kColumns = "three different column numbers (1 and up) for x, y and z, such as 3,4,5";
+  const char* kSeconds = "a time in seconds (0 or more; 0 for five row periods)";
+  const char* kTags = "a list of columns and the values they hold, such as 6=0,7=2";
+  const char* kPartner =
+      "a part of the recording's path and what replaces it for the angular rate's file, such as _acc_=_gyro_";
+  const Case cases[] = {
+      {"SEPARATOR ;", "Separator : ;", nullptr},
+      {"separator SemiColon", "Separator : ;", nullptr},
+      {"SEPARATOR TAB", "Separator : tab", nullptr},
+      {"SEPARATOR blanks", "Separator : blanks", nullptr},
+      {"SEPARATOR Bar", "Separator : |", nullptr},
+      {"SEPARATOR comma", "Separator : ,", nullptr},
+      {"SEPARATOR ;;", nullptr, "a separator (\",\", \";\", \"|\", tab or blanks)"},
+      {"SEPARATOR space", nullptr, "a separator (\",\", \";\", \"|\", tab or blanks)"},
+      {"ACCCOLUMNS 3,4,5", "AccColumns : 3,4,5", nullptr},
+      {"GYROCOLUMNS 000009,8,100000", "GyroColumns : 9,8,100000", nullptr},
+      {"ACCCOLUMNS 0000001,2,3", nullptr, kColumns},
+      {"ACCCOLUMNS 1,2,100001", nullptr, kColumns},
+      {"ACCCOLUMNS 1,2,2", nullptr, kColumns},
+      {"ACCCOLUMNS 1,2,3,4", nullptr, kColumns},
+      {"ACCCOLUMNS 1,+2,3", nullptr, kColumns},
+      {"TIMECOLUMN 0", "TimeColumn : 0", nullptr},
+      {"TIMECOLUMN 07", "TimeColumn : 7", nullptr},
+      {"TIMECOLUMN 00", nullptr, "a column number (1 and up, or 0 for none)"},
+      {"TIMEUNIT Us", "TimeUnit : us", nullptr},
+      {"TIMEUNIT sec", nullptr, "a unit of time (s, ms, us or ns)"},
+      {"GAPLIMIT 0.25", "GapLimit : 0.25", nullptr},
+      {"GAPLIMIT 100", "GapLimit : 1e+02", nullptr},
+      {"GAPLIMIT 1e-3", "GapLimit : 0.001", nullptr},
+      {"GAPLIMIT 1e9", "GapLimit : 1e+09", nullptr},
+      {"GAPLIMIT 1e-400", "GapLimit : 0", nullptr},
+      {"GAPLIMIT .5", "GapLimit : 0.5", nullptr},
+      {"GAPLIMIT 1.0000000001e9", nullptr, kSeconds},
+      {"GAPLIMIT -0", nullptr, kSeconds},
+      {"GAPLIMIT 1.2.3", nullptr, kSeconds},
+      {"GAPLIMIT 1e", nullptr, kSeconds},
+      {"GAPLIMIT inf", nullptr, kSeconds},
+      {"GYROFILE _acc_=_gyro_", "GyroFile : _acc_=_gyro_", nullptr},
+      {"GYROFILE a\x01=b", "GyroFile : a\\x01=b", nullptr},
+      {"GYROFILE a=b=c", nullptr, kPartner},
+      {"GYROFILE a=a", nullptr, kPartner},
+      {"GYROFILE =a", nullptr, kPartner},
+      {"ACCROWS 6=0,07=a=b", "AccRows : 6=0,7=a=b", nullptr},
+      {"GYROROWS 1=gyro", "GyroRows : 1=gyro", nullptr},
+      {"ACCROWS 1=a,2=b,3=c,4=d,5=e,6=f,7=g,8=h", "AccRows : 1=a,2=b,3=c,4=d,5=e,6=f,7=g,8=h", nullptr},
+      {"ACCROWS 1=a,2=b,3=c,4=d,5=e,6=f,7=g,8=h,9=i", nullptr, kTags},
+      {"ACCROWS 6=0,06=1", nullptr, kTags},
+      {"ACCROWS 6=0,", nullptr, kTags},
+      {"ACCROWS 6=", nullptr, kTags},
+      {"ACCROWS =0", nullptr, kTags},
+      {"DATRECORDINGS 1", "DatRecordings : 1", nullptr},
+  };
+  ConversionOptions start;
+  InitOptions(&start);
+  for (const Case& c : cases) {
+    const std::string line = c.line;
+    const reference::ConfigOutcome out = reference::ExpectedConfig(line + "\n", "t", start);
+    const std::string log = c.log ? "  +" + std::string(c.log) + "\n" : "";
+    EXPECT_EQ(out.log, "LoadConfigFile : t\n\n" + log + "\nLoadConfigFile : Complete.\n\n") << c.line;
+    EXPECT_EQ(reference::CheckLogShape(out.log, "t"), "") << c.line;
+    const size_t space = line.find(' ');
+    EXPECT_EQ(out.warnings, c.log ? "" : "brelvik: warning: t:1: value \"" + line.substr(space + 1) + "\" of key \"" +
+                                            line.substr(0, space) + "\" is not " + c.takes + "; line ignored\n")
+        << c.line;
+    if (!c.log) EXPECT_TRUE(fuzz::SameOptions(out.options, start)) << c.line;
+  }
+  // What the keys store.
+  const reference::ConfigOutcome out = reference::ExpectedConfig(
+      "SEPARATOR tab\nACCCOLUMNS 3,4,5\nGYROCOLUMNS 6,7,8\nTIMECOLUMN 1\nTIMEUNIT ns\nGAPLIMIT 0.25\n"
+      "GYROFILE _A=_G\nACCROWS 6=0,7=2\nGYROROWS 6=1\nDATRECORDINGS 1\n",
+      "t", start);
+  ConversionOptions want = start;
+  want.separator = '\t';
+  want.accColumns[0] = 3, want.accColumns[1] = 4, want.accColumns[2] = 5;
+  want.gyroColumns[0] = 6, want.gyroColumns[1] = 7, want.gyroColumns[2] = 8;
+  want.timeColumn = 1;
+  want.timeUnit = 1e-9;
+  want.timeUnitName = "ns";
+  want.gapLimit = 0.25;
+  want.gyroFileFrom = "_A";
+  want.gyroFileTo = "_G";
+  want.accRows = {{6, "0"}, {7, "2"}};
+  want.gyroRows = {{6, "1"}};
+  want.datRecordings = 1;
+  EXPECT_TRUE(fuzz::SameOptions(out.options, want)) << fuzz::Describe(out.options);
+  EXPECT_EQ(out.warnings, "");
+  // A value is quoted as every other is.
+  EXPECT_EQ(reference::ExpectedConfig("SEPARATOR \"\t\\\n", "t", start).warnings,
+            "brelvik: warning: t:1: value \"\\\"\\t\\\\\" of key \"SEPARATOR\" is not a separator (\",\", \";\", "
+            "\"|\", tab or blanks); line ignored\n");
+}
+
 TEST(ReferenceConfig, LogShapeFaults) {
   const char* bad[] = {
       "LoadConfigFile : other\n\n\nLoadConfigFile : Complete.\n\n",
@@ -576,6 +674,12 @@ TEST(ReferenceConfig, LogShapeFaults) {
       "LoadConfigFile : c\n\n  +SamplingFrequency : 102.40\n\nLoadConfigFile : Complete.\n\n",
       "LoadConfigFile : c\n\n  +SamplingFrequency : 1e9\n\nLoadConfigFile : Complete.\n\n",
       "LoadConfigFile : c\n\n  +AttitudeFrequency : .5\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +Separator : :\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +AccColumns : 1,2\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +TimeUnit : min\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +GapLimit : -1\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +GyroFile : _acc_\n\nLoadConfigFile : Complete.\n\n",
+      "LoadConfigFile : c\n\n  +AccRows : x=1\n\nLoadConfigFile : Complete.\n\n",
   };
   for (const char* log : bad) EXPECT_NE(reference::CheckLogShape(log, "c"), "") << log;
   EXPECT_EQ(reference::CheckLogShape("LoadConfigFile : c\n\n  +AccScalingFactor : -inf\n  +FileType : -3\n\n"
@@ -746,6 +850,19 @@ TEST(FuzzOptions, SameOptionsSeesEveryField) {
       [](ConversionOptions* o) { o->txtRecordings = 2; },
       [](ConversionOptions* o) { o->axes.source[2] = 1; },
       [](ConversionOptions* o) { o->axes.sign[0] = -1; },
+      [](ConversionOptions* o) { o->featureSet = 2; },
+      [](ConversionOptions* o) { o->separator = ';'; },
+      [](ConversionOptions* o) { o->accColumns[1] = 4; },
+      [](ConversionOptions* o) { o->gyroColumns[2] = 4; },
+      [](ConversionOptions* o) { o->timeColumn = 1; },
+      [](ConversionOptions* o) { o->timeUnit = 1e-3; },
+      [](ConversionOptions* o) { o->timeUnitName = "ms"; },
+      [](ConversionOptions* o) { o->gapLimit = 0.5; },
+      [](ConversionOptions* o) { o->gyroFileFrom = "_a"; },
+      [](ConversionOptions* o) { o->gyroFileTo = "_g"; },
+      [](ConversionOptions* o) { o->accRows = {{6, "0"}}; },
+      [](ConversionOptions* o) { o->gyroRows = {{6, "1"}}; },
+      [](ConversionOptions* o) { o->datRecordings = 1; },
   };
   for (size_t i = 0; i < changes.size(); ++i) {
     ConversionOptions b = a;
@@ -760,6 +877,12 @@ TEST(FuzzOptions, SameOptionsSeesEveryField) {
   z.gyroScalingFactorReal = 0.0f;
   minusZero.gyroScalingFactorReal = -0.0f;
   EXPECT_FALSE(fuzz::SameOptions(z, minusZero));
+  // Tags compared by column and text.
+  ConversionOptions tagged = a, retagged = a;
+  tagged.accRows = {{6, "0"}, {7, "2"}};
+  retagged.accRows = {{6, "0"}, {7, "3"}};
+  EXPECT_TRUE(fuzz::SameOptions(tagged, tagged));
+  EXPECT_FALSE(fuzz::SameOptions(tagged, retagged));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #                    gives the settings)
 #   TARGET...        some of config_fuzzer line_parser_fuzzer
 #                    data_set_fuzzer text_conversion_fuzzer
-#                    data_set_conversion_fuzzer (default: all of them)
+#                    data_set_conversion_fuzzer table_rows_fuzzer
+#                    (default: all of them)
 #
 # One target runs at a time, in one process.  A crash, a sanitizer report,
 # a broken property, a leak or a timeout stops that target; the reproducer
@@ -31,7 +32,8 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build-fuzz"
 long=""
 targets=()
-all_targets=(config_fuzzer line_parser_fuzzer data_set_fuzzer text_conversion_fuzzer data_set_conversion_fuzzer)
+all_targets=(config_fuzzer line_parser_fuzzer data_set_fuzzer text_conversion_fuzzer data_set_conversion_fuzzer
+             table_rows_fuzzer)
 
 # Inputs per target in a bounded run: each takes well under a minute on
 # one core of the CI machine.
@@ -41,6 +43,7 @@ declare -A bounded_runs=(
   [data_set_fuzzer]=25000
   [text_conversion_fuzzer]=20000
   [data_set_conversion_fuzzer]=30000
+  [table_rows_fuzzer]=30000
 )
 
 while [ $# -gt 0 ]; do

@@ -390,6 +390,48 @@ TEST_F(TableRecordingTest, TaggedRowsFormTwoStreams) {
                         " is a row the tags 7=9 select");
 }
 
+// A sequence number is any whole number a signed 64-bit integer holds,
+// from -2^63 to just below 2^63; anything else is no number.
+TEST(TableRowReaderTest, SequenceNumbersOverTheWholeRangeOfSixtyFourBits) {
+  struct Case {
+    const char* seqno;
+    bool row;
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"17", true, 17},
+      {"1e3", true, 1000},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"-9.21e18", true, -9210000000000000000},
+      {"9210000000000000000", true, 9210000000000000000},
+      {"9223372036854774784", true, 9223372036854774784},  // the largest double below 2^63
+      {"9223372036854775807", false, 0},                   // 2^63 as a double
+      {"-9223372036854777856", false, 0},                  // the double below -2^63
+      {"7.5", false, 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = dir.file("rows.csv");
+    WriteFile(path, std::string(c.seqno) + ";1;2;3\n");
+    std::string error;
+    std::unique_ptr<platform::InputFile> in = OpenInput(path, &error);
+    ASSERT_TRUE(in) << error;
+    RowColumns columns;
+    columns.separator = ';';
+    columns.seqno = 1;
+    columns.values[0] = 2, columns.values[1] = 3, columns.values[2] = 4;
+    columns.valueCount = 3;
+    TableRowReader reader(std::move(in), columns);
+    TableRow row;
+    EXPECT_EQ(reader.Next(&row, &error), c.row ? TableRowReader::kRow : TableRowReader::kEnd) << c.seqno;
+    if (c.row) {
+      EXPECT_EQ(row.seqno, c.value) << c.seqno;
+    } else {
+      EXPECT_EQ(reader.defects().notNumbers, 1) << c.seqno;
+    }
+  }
+}
+
 TEST(TableLayoutTest, PartnerPaths) {
   ConversionOptions options;
   InitOptions(&options);
@@ -510,6 +552,34 @@ TEST(TimedRowRateTest, FollowsTheFeatureSetsFormOfTheRate) {
   EXPECT_EQ(TimedRowRate(o), 409.6);
   o.samplingFrequencyReal = 0.5;  // no rate
   EXPECT_EQ(TimedRowRate(o), 200.0);
+}
+
+}  // namespace
+
+namespace {
+
+// One field may serve several roles: a value of both vectors, the time and
+// a value, a tag and a value.
+TEST_F(TableRecordingTest, AFieldMayServeSeveralRoles) {
+  options_.separator = ';';
+  options_.accColumns[0] = 2, options_.accColumns[1] = 3, options_.accColumns[2] = 4;
+  options_.gyroColumns[0] = 2, options_.gyroColumns[1] = 1, options_.gyroColumns[2] = 5;
+  auto rows = Convert({{"rec.csv", "7;-2;3;4;5\n8;6;7;8;9\n"}}, "rec.csv");
+  ASSERT_EQ(status_, 0) << error_;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Values(rows[0], 1), (std::vector<int64_t>{-2, 3, 4, -2, 7, 5}));
+  EXPECT_EQ(Values(rows[1], 1), (std::vector<int64_t>{6, 7, 8, 6, 8, 9}));
+
+  InitOptions(&options_);
+  options_.fileType = 2;
+  options_.separator = ';';
+  options_.accColumns[0] = 1, options_.accColumns[1] = 2, options_.accColumns[2] = 3;
+  options_.accRows = {{3, "0"}};
+  options_.gyroRows = {{3, "1"}};
+  rows = Convert({{"tags.csv", "5;6;0\n7;8;1\n"}}, "tags.csv");
+  ASSERT_EQ(status_, 0) << error_;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Values(rows[0], 1), (std::vector<int64_t>{5, 6, 0, 7, 8, 1}));
 }
 
 }  // namespace

@@ -26,12 +26,23 @@ TableRowReader::TableRowReader(std::unique_ptr<platform::InputFile> in, RowColum
   for (int i = 0; i < columns_.valueCount; ++i) note(columns_.values[i]);
   for (const RowTag& tag : columns_.tags) note(tag.column);
   roles_.assign(static_cast<size_t>(lastColumn_) + 1, kNone);
-  for (size_t j = 0; j < columns_.tags.size(); ++j) {
-    roles_[static_cast<size_t>(columns_.tags[j].column)] = static_cast<int16_t>(kTag + j);
-  }
-  for (int i = 0; i < columns_.valueCount; ++i) roles_[static_cast<size_t>(columns_.values[i])] = static_cast<int16_t>(i);
-  if (columns_.seqno != 0) roles_[static_cast<size_t>(columns_.seqno)] = kSeqno;
-  if (columns_.time != 0) roles_[static_cast<size_t>(columns_.time)] = kTime;
+  hasExtra_.assign(roles_.size(), 0);
+  // A column may serve more than one role (the same field as a value of
+  // both vectors, say): the first role is read in the one pass, the others
+  // from the same field afterwards.
+  auto assign = [this](int32_t column, int16_t role) {
+    int16_t& slot = roles_[static_cast<size_t>(column)];
+    if (slot == kNone) {
+      slot = role;
+    } else {
+      extras_.emplace_back(column, role);
+      hasExtra_[static_cast<size_t>(column)] = 1;
+    }
+  };
+  for (size_t j = 0; j < columns_.tags.size(); ++j) assign(columns_.tags[j].column, static_cast<int16_t>(kTag + j));
+  for (int i = 0; i < columns_.valueCount; ++i) assign(columns_.values[i], static_cast<int16_t>(i));
+  if (columns_.seqno != 0) assign(columns_.seqno, kSeqno);
+  if (columns_.time != 0) assign(columns_.time, kTime);
 }
 
 bool TableRowReader::Fill(std::string* error) {
@@ -159,6 +170,38 @@ inline const char* TableRowReader::FieldEnd(const char* c, const char* last) con
   return c;
 }
 
+// The further roles of the field [b, e) of column: a tag compared (false
+// when it does not match), a number read.
+bool TableRowReader::TakeExtraRoles(int32_t column, const char* b, const char* e, const char* last, TableRow* row,
+                                    double* seqno, bool* empty, bool* notNumber) {
+  Trim(b, e);
+  for (const auto& [extraColumn, role] : extras_) {
+    if (extraColumn != column) continue;
+    if (role >= kTag) {
+      const std::string& want = columns_.tags[static_cast<size_t>(role - kTag)].value;
+      if (static_cast<size_t>(e - b) != want.size() || std::memcmp(b, want.data(), want.size()) != 0) return false;
+      continue;
+    }
+    double value = 0.0;
+    if (b == e) {
+      *empty = true;
+    } else {
+      const char* at = b;
+      uint32_t flags = 0;
+      value = Number(at, last, &exact_, &flags);
+      if (flags != 0 || at != e) *notNumber = true;
+    }
+    if (role == kTime) {
+      row->time = value;
+    } else if (role == kSeqno) {
+      *seqno = value;
+    } else {
+      row->values[role] = value;
+    }
+  }
+  return true;
+}
+
 // One pass over the line: each field up to the last one wanted is passed
 // over, compared with its tag, or converted where it stands.
 TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* last, TableRow* row) {
@@ -177,6 +220,7 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
   int32_t fields = 0;
   for (int32_t column = 1;; ++column) {
     const int16_t role = roles_[static_cast<size_t>(column)];
+    const char* const fieldStart = c;
     if (role == kNone) {
       c = FieldEnd(c, last);
     } else if (role >= kTag) {
@@ -223,6 +267,10 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
         row->values[role] = value;
       }
     }
+    if (hasExtra_[static_cast<size_t>(column)] &&
+        !TakeExtraRoles(column, fieldStart, c, last, row, &seqno, &empty, &notNumber)) {
+      return kNotSelected;
+    }
     fields = column;
     if (column == lastColumn_) break;
     if (c == last) break;
@@ -244,7 +292,10 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
   if (columns_.time == 0) row->time = 0.0;
   row->seqno = 0;
   if (columns_.seqno != 0 && !empty) {
-    if (!(seqno >= -9.2e18 && seqno <= 9.2e18) || seqno != static_cast<double>(static_cast<int64_t>(seqno))) {
+    // Whole, and within 64 bits: from -2^63 to just below 2^63 (both
+    // bounds exact doubles), where the conversion is defined.
+    if (!(seqno >= -9223372036854775808.0 && seqno < 9223372036854775808.0) ||
+        seqno != static_cast<double>(static_cast<int64_t>(seqno))) {
       notNumber = true;
     } else {
       row->seqno = static_cast<int64_t>(seqno);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "features/options.h"
@@ -62,6 +63,8 @@ class TableRowReader {
   bool Fill(std::string* error);
   Judgement ParseLine(const char* p, const char* last, TableRow* row);
   const char* FieldEnd(const char* c, const char* last) const;
+  bool TakeExtraRoles(int32_t column, const char* b, const char* e, const char* last, TableRow* row, double* seqno,
+                      bool* empty, bool* notNumber);
   static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
   std::unique_ptr<platform::InputFile> in_;
@@ -69,6 +72,8 @@ class TableRowReader {
   int32_t lastColumn_ = 0;
   // For each column up to lastColumn_: what it is (see table_rows.cc).
   std::vector<int16_t> roles_;
+  std::vector<uint8_t> hasExtra_;  // the column serves further roles
+  std::vector<std::pair<int32_t, int16_t>> extras_;
   std::unique_ptr<char[]> block_;
   size_t have_ = 0, used_ = 0;
   bool ended_ = false;
