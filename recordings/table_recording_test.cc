@@ -583,3 +583,18 @@ TEST_F(TableRecordingTest, AFieldMayServeSeveralRoles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Between blanks, a field is a number with any white space around it: a
+// vertical tab or form feed belongs to the field, not to the separator.
+TEST_F(TableRecordingTest, WhiteSpaceOtherThanBlanksBelongsToTheField) {
+  options_.separator = ' ';
+  const auto rows = Convert({{"rec.csv", "0 1 \v2\f 3\f\v 4 5 6\r\n"}}, "rec.csv");
+  ASSERT_EQ(status_, 0) << error_;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Values(rows[0], 1), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(stderr_, "");
+}
+
+}  // namespace

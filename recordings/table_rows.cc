@@ -250,7 +250,11 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
         value = Number(c, last, &exact_, &flags);
         if (flags != 0) notNumber = true;
         if (*c != separator && c != last) {
-          if (!blanks) {
+          // White space after the number: up to the separator, or, when
+          // blanks separate, the kinds that do not (form feed, vertical tab).
+          if (blanks) {
+            while (c < last && numbers::IsSpace(*c) && !IsBlank(*c)) ++c;
+          } else {
             while (c < last && numbers::IsSpace(*c) && *c != separator) ++c;
           }
           if (c < last && (blanks ? !IsBlank(*c) : *c != separator)) {
