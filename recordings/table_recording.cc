@@ -45,8 +45,13 @@ struct Stream {
   std::string what;   // "", or which rows of the file ("the acceleration rows (ACCROWS 6=0)")
   int offset = 0;     // where its values go among the six
   // Timed streams: the row before the time being made and the one at or
-  // after it, their times in seconds from the origin.
-  TableRow before{}, after{};
+  // after it, their times in seconds from the origin.  The two take turns
+  // in two slots, so that a row is read in place, never copied.
+  TableRow slots[2]{};
+  int afterSlot = 0;
+  TableRow& after() { return slots[afterSlot]; }
+  TableRow& before() { return slots[afterSlot ^ 1]; }
+  TableRow& spare() { return slots[afterSlot ^ 1]; }
   double beforeTime = 0, afterTime = 0;
   bool haveAfter = false;
   bool ended = false;
@@ -252,7 +257,9 @@ bool TableSource::PumpRows(SampleProcessor* processor, std::string* error) {
 // the one before and noting gaps.  False at its end (or on a read error,
 // with failed_ set).
 bool TableSource::Advance(Stream* s, std::string* error) {
-  TableRow row;
+  // The new row is read over the row before, which the next time made no
+  // longer needs (and at the stream's end, no time is made).
+  TableRow& row = s->spare();
   for (;;) {
     if (!Read(s, &row, error)) {
       s->ended = true;
@@ -269,18 +276,17 @@ bool TableSource::Advance(Stream* s, std::string* error) {
       const double step = time - previous;
       if (step > gapLimit_) {
         if (s->gaps++ == 0) {
-          s->firstGapLine = s->after.line;
+          s->firstGapLine = s->after().line;
           s->firstGapFrom = previous;
           s->firstGapTo = time;
         }
         if (step > s->longestGap) s->longestGap = step;
       }
-      s->before = s->after;
       s->beforeTime = s->afterTime;
     } else {
       s->firstTime = time;
     }
-    s->after = row;
+    s->afterSlot ^= 1;  // the row read is the one after; the one after, the one before
     s->afterTime = time;
     s->lastTime = time;
     s->haveAfter = true;
@@ -325,12 +331,12 @@ bool TableSource::PumpTimed(SampleProcessor* processor, std::string* error) {
     for (Stream& s : streams_) {
       const int count = streams_.size() == 1 ? 6 : 3;
       if (s.afterTime == t || s.rows < 2) {
-        for (int v = 0; v < count; ++v) values[s.offset + v] = s.after.values[v];
+        for (int v = 0; v < count; ++v) values[s.offset + v] = s.after().values[v];
       } else {
         const double w = (t - s.beforeTime) / (s.afterTime - s.beforeTime);
         for (int v = 0; v < count; ++v) {
-          const double a = s.before.values[v];
-          values[s.offset + v] = a + (s.after.values[v] - a) * w;
+          const double a = s.before().values[v];
+          values[s.offset + v] = a + (s.after().values[v] - a) * w;
         }
       }
     }

@@ -77,7 +77,7 @@ TableRowReader::Result TableRowReader::Next(TableRow* row, std::string* error) {
           if (defects_.tooLong++ == 0) defects_.firstTooLong = line_;
           continue;
         }
-        if (ParseLine(text.data(), text.data() + text.size() - kPadding - 1, row) == kTaken) return kRow;
+        if (Parse(text.data(), text.data() + text.size() - kPadding - 1, row) == kTaken) return kRow;
         continue;
       }
       if (!Fill(error)) return kError;
@@ -103,7 +103,7 @@ TableRowReader::Result TableRowReader::Next(TableRow* row, std::string* error) {
     ++line_;
     Judgement judgement;
     if (carry_.empty() && !carryTooLong_) {
-      judgement = ParseLine(start, nl, row);
+      judgement = Parse(start, nl, row);
     } else if (carryTooLong_ || carry_.size() + static_cast<size_t>(nl - start) > kLongestLine) {
       carryTooLong_ = false;
       carry_.clear();
@@ -114,7 +114,7 @@ TableRowReader::Result TableRowReader::Next(TableRow* row, std::string* error) {
       carry_.append(kPadding, '\0');
       std::string text = std::move(carry_);
       carry_.clear();
-      judgement = ParseLine(text.data(), text.data() + text.size() - kPadding - 1, row);
+      judgement = Parse(text.data(), text.data() + text.size() - kPadding - 1, row);
     }
     if (judgement == kTaken) return kRow;
   }
@@ -132,7 +132,8 @@ void Trim(const char*& begin, const char*& end) {
 // a point among them, no exponent) in one pass, with the very arithmetic
 // of the general conversion, to which every other form is handed.  c is
 // left where the number stops.
-inline double Number(const char*& c, const char* last, numbers::RealField* exact, uint32_t* flags) {
+[[gnu::always_inline]] inline double Number(const char*& c, const char* last, numbers::RealField* exact,
+                                             uint32_t* flags) {
   const char* s = c;
   const bool negative = *s == '-';
   if (negative) ++s;
@@ -188,7 +189,7 @@ bool TableRowReader::TakeExtraRoles(int32_t column, const char* b, const char* e
     } else {
       const char* at = b;
       uint32_t flags = 0;
-      value = Number(at, last, &exact_, &flags);
+      value = numbers::ConvertRealInMemory(at, last, &exact_, &flags, 1);
       if (flags != 0 || at != e) *notNumber = true;
     }
     if (role == kTime) {
@@ -204,6 +205,7 @@ bool TableRowReader::TakeExtraRoles(int32_t column, const char* b, const char* e
 
 // One pass over the line: each field up to the last one wanted is passed
 // over, compared with its tag, or converted where it stands.
+template <bool withExtras>
 TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* last, TableRow* row) {
   const char* q = p;
   while (q < last && IsBlank(*q)) ++q;
@@ -220,7 +222,7 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
   int32_t fields = 0;
   for (int32_t column = 1;; ++column) {
     const int16_t role = roles_[static_cast<size_t>(column)];
-    const char* const fieldStart = c;
+    [[maybe_unused]] const char* const fieldStart = c;
     if (role == kNone) {
       c = FieldEnd(c, last);
     } else if (role >= kTag) {
@@ -271,9 +273,11 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
         row->values[role] = value;
       }
     }
-    if (hasExtra_[static_cast<size_t>(column)] &&
-        !TakeExtraRoles(column, fieldStart, c, last, row, &seqno, &empty, &notNumber)) {
-      return kNotSelected;
+    if constexpr (withExtras) {
+      if (hasExtra_[static_cast<size_t>(column)] &&
+          !TakeExtraRoles(column, fieldStart, c, last, row, &seqno, &empty, &notNumber)) {
+        return kNotSelected;
+      }
     }
     fields = column;
     if (column == lastColumn_) break;

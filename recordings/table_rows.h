@@ -61,7 +61,13 @@ class TableRowReader {
  private:
   enum Judgement { kTaken, kNotSelected, kNotData, kDefect };
   bool Fill(std::string* error);
+  // The line from p to its line feed at last, read with or without the
+  // further roles of fields that serve more than one.
+  template <bool withExtras>
   Judgement ParseLine(const char* p, const char* last, TableRow* row);
+  Judgement Parse(const char* p, const char* last, TableRow* row) {
+    return extras_.empty() ? ParseLine<false>(p, last, row) : ParseLine<true>(p, last, row);
+  }
   const char* FieldEnd(const char* c, const char* last) const;
   bool TakeExtraRoles(int32_t column, const char* b, const char* e, const char* last, TableRow* row, double* seqno,
                       bool* empty, bool* notNumber);
