@@ -595,6 +595,13 @@ TEST_F(TableRecordingTest, WhiteSpaceOtherThanBlanksBelongsToTheField) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(Values(rows[0], 1), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(stderr_, "");
+  // A field of such white space alone is empty, and the next field stays
+  // the next.
+  const auto empty = Convert({{"rec.csv", "0 1 \v\f\t3 4 5 6 7\n0 1 2 3 4 5 6\n"}}, "rec.csv");
+  ASSERT_EQ(status_, 0) << error_;
+  ASSERT_EQ(empty.size(), 1u);
+  EXPECT_EQ(stderr_, "brelvik: warning: " + dir_.file("rec.csv") +
+                         ": 1 data line with an empty field passed over (the first: line 1)\n");
 }
 
 }  // namespace

@@ -242,10 +242,16 @@ TableRowReader::Judgement TableRowReader::ParseLine(const char* p, const char* l
       // the space loop.
       while (*c == ' ') ++c;
       if (numbers::IsSpace(*c) && c < last && *c != separator) {
-        while (c < last && numbers::IsSpace(*c) && *c != separator) ++c;
+        // Rarer white space: up to the separator, or, when blanks separate,
+        // the kinds that do not (form feed, vertical tab).
+        if (blanks) {
+          while (c < last && numbers::IsSpace(*c) && !IsBlank(*c)) ++c;
+        } else {
+          while (c < last && numbers::IsSpace(*c) && *c != separator) ++c;
+        }
       }
       double value = 0.0;
-      if (c == last || *c == separator) {
+      if (c == last || (blanks ? IsBlank(*c) : *c == separator)) {
         empty = true;
       } else {
         uint32_t flags = 0;
