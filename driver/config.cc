@@ -15,6 +15,7 @@
 // report.
 #include "driver/config.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/diagnostics.h"
 #include "driver/layout_keys.h"
@@ -221,6 +223,50 @@ bool IsBlank(std::string_view line) {
   return true;
 }
 
+// The known key nearest to an unknown one, for a "did you mean": at most
+// two letters changed, added, dropped or swapped (one for short keys);
+// empty when none is that near, or two are.
+std::string NearestKey(const std::string& upper) {
+  static const char* const kOthers[] = {"AXES",    "FEATURESET", "SEPARATOR", "ACCCOLUMNS", "GYROCOLUMNS",
+                                        "TIMECOLUMN", "TIMEUNIT", "GAPLIMIT",  "GYROFILE",   "ACCROWS",
+                                        "GYROROWS"};
+  std::vector<std::string> keys;
+  for (const ConfigKey& k : kKeys) keys.push_back(k.key);
+  for (const char* k : kOthers) keys.push_back(k);
+  // Optimal string alignment distance.
+  auto distance = [](const std::string& a, const std::string& b) {
+    const size_t n = a.size(), m = b.size();
+    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1));
+    for (size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (size_t i = 1; i <= n; ++i) {
+      for (size_t j = 1; j <= m; ++j) {
+        const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+    return d[n][m];
+  };
+  if (upper.size() > 64) return std::string();
+  std::string best;
+  size_t bestDistance = 3;
+  bool tie = false;
+  for (const std::string& key : keys) {
+    const size_t limit = key.size() <= 6 ? 1 : 2;
+    const size_t dist = distance(upper, key);
+    if (dist > limit) continue;
+    if (dist < bestDistance) {
+      best = key;
+      bestDistance = dist;
+      tie = false;
+    } else if (dist == bestDistance) {
+      tie = true;
+    }
+  }
+  return tie ? std::string() : best;
+}
+
 // Applies one line (its line feed, if any, still on the end); a rate line
 // is noted in *rates when it is given.
 void ApplyLine(const std::string& path, unsigned long long line_number,
@@ -259,7 +305,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
       return;
     }
     options->axes = map;
-    std::printf("  +Axes : %s\n", AxesText(map).c_str());
+    Log("  +Axes : %s\n", AxesText(map).c_str());
     return;
   }
   if (upper_key == "FEATURESET") {
@@ -275,7 +321,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
       return;
     }
     options->featureSet = set;
-    std::printf("  +FeatureSet : %d\n", static_cast<int>(set));
+    Log("  +FeatureSet : %d\n", static_cast<int>(set));
     return;
   }
   if (ApplyLayoutKey(path, line_number, upper_key, key, value, options)) return;
@@ -287,7 +333,10 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
     }
   }
   if (setting == nullptr) {
-    ReportWarning(path, line_number, "unknown key " + Quoted(key) + "; line ignored");
+    const std::string nearest = NearestKey(upper_key);
+    ReportWarning(path, line_number,
+                  "unknown key " + Quoted(key) + (nearest.empty() ? "" : " (did you mean " + nearest + "?)") +
+                      "; line ignored");
     return;
   }
 
@@ -310,7 +359,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
     const double rate = RealRate(value, &is_number);
     options->*(setting->rate_field) = rate;
     used = RateText(rate);
-    std::printf("  +%s : %s\n", setting->label, used.c_str());
+    Log("  +%s : %s\n", setting->label, used.c_str());
     if (attitude) {
       options->attitudeFrequencySet = true;
       if (!IsRealRate(rate)) WarnNoAttitudeRate(path, line_number, key, used);
@@ -318,7 +367,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
   } else if (real_value) {
     const double real = numbers::ParseReal(value, &is_number);
     options->*(setting->real_field) = numbers::NarrowToFloat(real);
-    std::printf("  +%s : %.3f\n", setting->label,
+    Log("  +%s : %.3f\n", setting->label,
                 static_cast<double>(options->*(setting->real_field)));
     const float stored = options->*(setting->real_field);
     if (is_number && (stored > std::numeric_limits<float>::max() || stored < -std::numeric_limits<float>::max())) {
@@ -334,7 +383,7 @@ void ApplyLine(const std::string& path, unsigned long long line_number,
     options->*(setting->field) = integer;
     // A rate keeps its real form too, for a FEATURESET 2 line that follows.
     if (setting->rate_field != nullptr) options->*(setting->rate_field) = RealRate(value, nullptr);
-    std::printf("  +%s : %d\n", setting->label,
+    Log("  +%s : %d\n", setting->label,
                 static_cast<int>(options->*(setting->field)));
     used = std::to_string(integer);
     if (attitude) {
@@ -472,7 +521,7 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options, RateLine
     return -1;
   }
 
-  std::printf("LoadConfigFile : %s\n\n", Printable(path).c_str());
+  Log("LoadConfigFile : %s\n\n", Printable(path).c_str());
   int status = 0;
   auto reader = std::make_unique<LineReader>(file.get());
   std::string line;
@@ -494,7 +543,7 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options, RateLine
     }
     ApplyLine(path, line_number, line, options, rates);
   }
-  std::printf("\nLoadConfigFile : Complete.\n\n");
+  Log("\nLoadConfigFile : Complete.\n\n");
   return status;
 }
 
@@ -510,7 +559,7 @@ void SettleRates(const RateLines& rates, const ConversionOptions& options) {
     const double value = options.*(setting.rate_field);
     if (static_cast<double>(whole) == value) continue;  // the log shows the value used
     const std::string used = real ? RateText(value) : std::to_string(whole);
-    std::printf("  +%s : %s\n", setting.label, used.c_str());
+    Log("  +%s : %s\n", setting.label, used.c_str());
     logged = true;
     ReportWarning(line.path, line.number,
                   "value " + Quoted(line.value) + " of key " + Quoted(line.key) +
@@ -521,14 +570,16 @@ void SettleRates(const RateLines& rates, const ConversionOptions& options) {
       WarnNoAttitudeRate(line.path, line.number, line.key, used);
     }
   }
-  if (logged) std::printf("\n");
+  if (logged) Log("\n");
 }
 
-int LoadConfigFiles(ConversionOptions* options) {
+int LoadConfigFiles(ConversionOptions* options, const std::vector<std::string>& named) {
   std::string executable;
   std::string error;
   int status = 0;
   RateLines rates;
+  const std::string system = platform::SystemConfigPath();
+  if (!system.empty() && LoadConfigFile(system, options, &rates) == -2) status = -1;
   if (platform::ExecutablePath(&executable, &error)) {
     if (LoadConfigFile(ConfigPathBesideExecutable(executable), options, &rates) == -2) status = -1;
   } else {
@@ -536,6 +587,18 @@ int LoadConfigFiles(ConversionOptions* options) {
          "); the configuration file beside it is skipped");
   }
   if (LoadConfigFile("brelvik.cnf", options, &rates) == -2) status = -1;
+  for (const std::string& path : named) {
+    // Asked for by name: one that is not there is a failure, never the
+    // defaults in its place.
+    platform::FileInfo info;
+    std::string reason;
+    if (platform::CurrentFileSystem()->Stat(path, &info, &reason) && !info.exists) {
+      ReportFailure(path, "no such configuration file; nothing is converted");
+      status = -1;
+      continue;
+    }
+    if (LoadConfigFile(path, options, &rates) != 0) status = -1;
+  }
   if (status == 0) SettleRates(rates, *options);
   return status;
 }

@@ -7,6 +7,7 @@
 #define BRELVIK_DRIVER_CONFIG_H_
 
 #include <string>
+#include <vector>
 
 #include "features/options.h"
 
@@ -29,11 +30,14 @@ struct RateLines {
   Line attitude;
 };
 
-// Applies the file beside the executable, then "brelvik.cnf", then settles
-// the rates (SettleRates).  Returns 0, or -1 when a file that exists could
-// not be read (each such failure was reported): then nothing may be
-// converted, and the rates are not settled.
-int LoadConfigFiles(ConversionOptions* options);
+// Applies the system-wide file (SystemConfigPath: /etc/brelvik.cnf on
+// POSIX systems), the file beside the executable, then "brelvik.cnf", then
+// each of named in order (--config, --profile), then settles the rates
+// (SettleRates).  A standard file that does not exist is passed over; a
+// named one is a failure.  Returns 0, or -1 when a file that exists could
+// not be read, or a named one does not exist (each such failure was
+// reported): then nothing may be converted, and the rates are not settled.
+int LoadConfigFiles(ConversionOptions* options, const std::vector<std::string>& named = {});
 
 // Applies one configuration file; 0 when read to its end.  -1 when it was
 // skipped: a file that does not exist silently, a directory or a file that

@@ -218,7 +218,7 @@ const LineCase kLineCases[] = {
     {"blank_before_hash", " # FILETYPE 2\n", "", Unchanged,
      {"1: unknown key \"#\"; line ignored"}},
     {"blank_before_hash_and_key", " #FILETYPE 2\n", "", Unchanged,
-     {"1: unknown key \"#FILETYPE\"; line ignored"}},
+     {"1: unknown key \"#FILETYPE\" (did you mean FILETYPE?); line ignored"}},
 
     // Lines without tokens are skipped without a word.
     {"empty_file", "", "", Unchanged, {}},

@@ -1,9 +1,13 @@
 // The program's messages on standard error.
 #include "driver/diagnostics.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
+
+bool quiet = false;
+int64_t warnings = 0;
 
 // One whole line in one call, after what standard output holds.
 void Emit(const std::string& text) {
@@ -37,7 +41,26 @@ void ReportFailure(const std::string& file, const std::string& reason) {
 
 void ReportFailure(const std::string& reason) { Emit("brelvik: " + reason); }
 
-void ReportWarning(const std::string& text) { Emit("brelvik: warning: " + text); }
+void ReportNote(const std::string& text) { Emit("brelvik: " + text); }
+
+void ReportWarning(const std::string& text) {
+  ++warnings;
+  Emit("brelvik: warning: " + text);
+}
+
+void SetQuiet(bool value) { quiet = value; }
+
+bool Quiet() { return quiet; }
+
+void Log(const char* format, ...) {
+  if (quiet) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+}
+
+int64_t WarningsReported() { return warnings; }
 
 void ReportWarning(const std::string& file, const std::string& text) {
   ReportWarning(file + ": " + text);

@@ -20,6 +20,10 @@ void ReportFailure(const std::string& reason);
 // it is.  For every name the program prints.
 std::string Printable(const std::string& name);
 
+// "brelvik: <text>" -- a note that is neither a failure nor a warning (the
+// counts at the end of a walk).
+void ReportNote(const std::string& text);
+
 // "brelvik: warning: <text>"
 void ReportWarning(const std::string& text);
 
@@ -28,5 +32,17 @@ void ReportWarning(const std::string& file, const std::string& text);
 
 // "brelvik: warning: <file>:<line>: <text>"
 void ReportWarning(const std::string& file, uint64_t line, const std::string& text);
+
+// The log on standard output: the configuration's values and the progress
+// lines.  Quiet (-q) writes none of it; failures and warnings still go to
+// standard error.
+void SetQuiet(bool quiet);
+bool Quiet();
+// printf to standard output unless quiet.
+[[gnu::format(printf, 1, 2)]] void Log(const char* format, ...);
+
+// Warnings reported so far in this run (for --strict, and the count at the
+// end of a walk).
+int64_t WarningsReported();
 
 #endif  // BRELVIK_DRIVER_DIAGNOSTICS_H_

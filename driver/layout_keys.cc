@@ -141,8 +141,8 @@ std::string RealText(double value) {
 
 // The log line of a value taken; control characters in texts from the
 // file (GYROFILE, the tags) are spelled out, as in every message.
-void Log(const char* label, const std::string& value) {
-  std::printf("  +%s : %s\n", label, Printable(value).c_str());
+void LogValue(const char* label, const std::string& value) {
+  Log("  +%s : %s\n", label, Printable(value).c_str());
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
       return true;
     }
     options->separator = separator;
-    Log("Separator", shown);
+    LogValue("Separator", shown);
     return true;
   }
   if (upperKey == "ACCCOLUMNS" || upperKey == "GYROCOLUMNS") {
@@ -188,7 +188,7 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
       refuse("three different column numbers (1 and up) for x, y and z, such as 3,4,5");
       return true;
     }
-    Log(acc ? "AccColumns" : "GyroColumns", ColumnsText(columns));
+    LogValue(acc ? "AccColumns" : "GyroColumns", ColumnsText(columns));
     return true;
   }
   if (upperKey == "TIMECOLUMN") {
@@ -198,7 +198,7 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
       return true;
     }
     options->timeColumn = column;
-    Log("TimeColumn", std::to_string(column));
+    LogValue("TimeColumn", std::to_string(column));
     return true;
   }
   if (upperKey == "TIMEUNIT") {
@@ -218,7 +218,7 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
     }
     options->timeUnit = seconds;
     options->timeUnitName = unit;
-    Log("TimeUnit", unit);
+    LogValue("TimeUnit", unit);
     return true;
   }
   if (upperKey == "GAPLIMIT") {
@@ -228,7 +228,7 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
       return true;
     }
     options->gapLimit = seconds;
-    Log("GapLimit", RealText(seconds));
+    LogValue("GapLimit", RealText(seconds));
     return true;
   }
   if (upperKey == "GYROFILE") {
@@ -240,7 +240,7 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
     }
     options->gyroFileFrom = std::string(text.substr(0, equals));
     options->gyroFileTo = std::string(text.substr(equals + 1));
-    Log("GyroFile", options->gyroFileFrom + "=" + options->gyroFileTo);
+    LogValue("GyroFile", options->gyroFileFrom + "=" + options->gyroFileTo);
     return true;
   }
   if (upperKey == "ACCROWS" || upperKey == "GYROROWS") {
@@ -250,7 +250,7 @@ bool ApplyLayoutKey(const std::string& path, uint64_t lineNumber, const std::str
       refuse("a list of columns and the values they hold, such as 6=0,7=2");
       return true;
     }
-    Log(acc ? "AccRows" : "GyroRows", TagsText(*tags));
+    LogValue(acc ? "AccRows" : "GyroRows", TagsText(*tags));
     return true;
   }
   return false;

@@ -9,26 +9,34 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "driver/command_line.h"
 #include "driver/config.h"
 #include "driver/convert.h"
 #include "driver/diagnostics.h"
-#include "features/options.h"
 #include "driver/walk.h"
+#include "features/options.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "recordings/conversion.h"
+#include "recordings/name_kind.h"
 #include "recordings/output_name.h"
 
 namespace {
 
-void PrintUsage() {
-  std::printf("Usage: brelvik <csv_file> [<jux_file>]\n");
-  std::printf("       brelvik <file_selector>\n");
-  std::printf("       brelvik -r [<file_selector>]\n");
+// A usage error: why, then the usage lines, on stderr.  Status 1.
+int UsageError(const std::string& reason) {
+  ReportFailure(reason);
+  std::fflush(stdout);
+  std::fputs(UsageText().c_str(), stderr);
+  return 1;
 }
 
 int StatusOf(const WalkCounts& counts) { return counts.converted > 0 && counts.failed == 0 ? 0 : 2; }
@@ -72,15 +80,15 @@ void WarnAboutRates(const ConversionOptions& options) {
 
 // A walk of the working directory, or of the directory part of the selector.
 WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* options,
-                const FileIdentity* skip = nullptr) {
+                const FileIdentity* skip = nullptr, const WalkAction* action = nullptr) {
   WalkCounts counts;
   if (!selector) {
-    ProcessDirectory(".", nullptr, recursive, options, &counts, skip);
+    ProcessDirectory(".", nullptr, recursive, options, &counts, skip, action);
     return counts;
   }
   std::string directory, pattern;
   SplitSelector(*selector, &directory, &pattern);
-  ProcessDirectory(directory, &pattern, recursive, options, &counts, skip);
+  ProcessDirectory(directory, &pattern, recursive, options, &counts, skip, action);
   return counts;
 }
 
@@ -88,7 +96,7 @@ WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* 
 // when its last part holds wildcard characters ("*.csv" can be a file's
 // name), it is also a selector for the other files of its directory.  A
 // name that is not convertible as a file is applied as a selector.
-int ConvertOne(const std::string& name, ConversionOptions* options) {
+int ConvertOne(const std::string& name, ConversionOptions* options, const WalkAction* action, bool countsAtEnd) {
   const bool wildcards = platform::HasWildcards(std::string(platform::BaseName(name)));
   platform::FileInfo info;
   std::string reason;
@@ -96,11 +104,31 @@ int ConvertOne(const std::string& name, ConversionOptions* options) {
   // walk knows the very file converted here.
   bool examined = wildcards && platform::CurrentFileSystem()->Stat(name, &info, &reason);
   std::string error;
-  if (ConvertFile(name, nullptr, options, &error) == 0) {
+  auto convertFile = [&]() {
+    if (!action) return ConvertFile(name, nullptr, options, &error);
+    // Listed, not converted, when it is a recording that is there; any
+    // other name fails in ConvertFile before anything is converted, and
+    // says why.
+    const NameKind kind = KindOfName(name, *options, NameUse::kNamed);
+    platform::FileInfo file;
+    std::string why;
+    if ((kind == NameKind::kTextRecording || kind == NameKind::kDataSet) &&
+        platform::CurrentFileSystem()->Stat(name, &file, &why) && file.exists && !file.directory) {
+      return (*action)(kind, name, &error) ? 0 : -1;
+    }
+    ConvertFile(name, nullptr, options, &error);
+    return -1;
+  };
+  auto finish = [&](const WalkCounts& counts, int status) {
+    if (countsAtEnd) ReportNote(CountsText(counts));
+    return status;
+  };
+  if (convertFile() == 0) {
     if (!wildcards) return 0;
     const FileIdentity converted{info.device, info.inode};
-    const WalkCounts counts = Walk(&name, false, options, examined && info.exists ? &converted : nullptr);
-    return counts.failed == 0 ? 0 : 2;
+    const WalkCounts counts =
+        Walk(&name, false, options, examined && info.exists ? &converted : nullptr, action);
+    return finish(counts, counts.failed == 0 ? 0 : 2);
   }
   // Not convertible as a file name: apply it as a selector.  A file of that
   // name that exists failed for a reason of its own: that is reported, makes
@@ -114,16 +142,16 @@ int ConvertOne(const std::string& name, ConversionOptions* options) {
   const bool featureFile = EndsWith(name, kFeatureSuffix);
   if (exists || featureFile) ReportFailure(name, error);
   const FileIdentity tried{info.device, info.inode};
-  const WalkCounts counts = Walk(&name, false, options, exists ? &tried : nullptr);
-  if (exists || featureFile) return 2;
+  const WalkCounts counts = Walk(&name, false, options, exists ? &tried : nullptr, action);
+  if (exists || featureFile) return finish(counts, 2);
   if (!examined) {
     if (counts.failed == 0) ReportFailure(name, error);
-    return 2;
+    return finish(counts, 2);
   }
   if (counts.converted == 0 && counts.failed == 0) {
     ReportFailure(name, "no such file, and no recording matches it as a selector");
   }
-  return StatusOf(counts);
+  return finish(counts, StatusOf(counts));
 }
 
 // Whatever could not be written to standard output is a failure too: a
@@ -137,37 +165,153 @@ int FinishStandardOutput(int status) {
   return status;
 }
 
+// The folders where installed profiles are looked for: BRELVIK_PROFILES
+// when set, share/brelvik/profiles beside the program's bin folder, and a
+// build's source tree.
+std::vector<std::string> ProfileFolders() {
+  std::vector<std::string> folders;
+  if (const char* env = std::getenv("BRELVIK_PROFILES"); env && *env) folders.emplace_back(env);
+  std::string executable, error;
+  if (platform::ExecutablePath(&executable, &error)) {
+    const std::string bin(executable.substr(0, executable.size() - platform::BaseName(executable).size()));
+    folders.push_back(platform::JoinPath(platform::JoinPath(bin, ".."), "share/brelvik/profiles"));
+  }
+#ifdef BRELVIK_SOURCE_PROFILES
+  folders.emplace_back(BRELVIK_SOURCE_PROFILES);
+#endif
+  return folders;
+}
+
+// The brelvik.cnf of the profile named, or empty (reported) when there is
+// none of that name.
+std::string ProfilePath(const std::string& name) {
+  const bool plain = name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+  if (plain) {
+    for (const std::string& folder : ProfileFolders()) {
+      const std::string path = platform::JoinPath(platform::JoinPath(folder, name), "brelvik.cnf");
+      platform::FileInfo info;
+      std::string reason;
+      if (platform::CurrentFileSystem()->Stat(path, &info, &reason) && info.exists && info.regular) return path;
+    }
+  }
+  ReportFailure(name, "no profile of that name (brelvik --profile list lists them); nothing is converted");
+  return std::string();
+}
+
+// --profile list: each installed profile and the first line of its
+// brelvik.cnf, one a line.
+int ListProfiles() {
+  for (const std::string& folder : ProfileFolders()) {
+    std::vector<platform::DirectoryEntry> entries;
+    std::string error;
+    if (!platform::ListDirectory(folder, "*", &entries, &error)) continue;
+    bool any = false;
+    for (const platform::DirectoryEntry& e : entries) {
+      if (!e.isDirectory) continue;
+      const std::string path = platform::JoinPath(platform::JoinPath(folder, e.name), "brelvik.cnf");
+      std::unique_ptr<platform::InputFile> in = platform::CurrentFileSystem()->Open(path, platform::OpenMode::kRegularOnly, &error);
+      if (!in) continue;
+      char text[512];
+      size_t got = 0;
+      std::string first;
+      if (in->Read(text, sizeof text, &got, &error)) first.assign(text, got);
+      first = first.substr(0, first.find_first_of("\r\n"));
+      if (first.rfind("# ", 0) == 0) first = first.substr(2);
+      std::printf("%-14s %s\n", Printable(e.name).c_str(), Printable(first).c_str());
+      any = true;
+    }
+    if (any) {
+      std::printf("(in %s)\n", Printable(folder).c_str());
+      return 0;
+    }
+  }
+  ReportFailure("no installed profiles found (looked in share/brelvik/profiles beside the program, and in "
+                "BRELVIK_PROFILES)");
+  return 2;
+}
+
+// --list: each recording a walk or name would convert, one a line.
+bool ListRecording(NameKind, const std::string& path, std::string*) {
+  std::printf("%s\n", Printable(path).c_str());
+  return true;
+}
+
 int Run(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-    PrintUsage();
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &error)) return UsageError(error);
+  if (line.help) {
+    std::fputs(HelpText().c_str(), stdout);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (line.version) {
     std::printf("brelvik %s\n", BRELVIK_VERSION);
     return 0;
   }
-  if (argc != 2 && argc != 3) {
-    PrintUsage();
-    return 1;
+  if (line.listProfiles) return ListProfiles();
+  if (!CheckNames(line, &error)) return UsageError(error);
+  if (line.jobs > 1) {
+    // Several conversions at once are not there yet: one at a time does
+    // the same work, in the same order.
+    ReportWarning("-j " + std::to_string(line.jobs) + ": conversions run one at a time in this version");
   }
+  if (!line.summary.empty()) return UsageError("--summary is not there yet in this version");
+  SetQuiet(line.quiet);
 
   platform::InstallInterruptCleanup();
   ConversionOptions options;
   InitOptions(&options);
-  if (LoadConfigFiles(&options) != 0) return 2;
+  std::vector<std::string> named;
+  for (const CommandLine::ConfigSource& source : line.configs) {
+    if (!source.profile) {
+      named.push_back(source.name);
+      continue;
+    }
+    const std::string path = ProfilePath(source.name);
+    if (path.empty()) return 2;
+    named.push_back(path);
+  }
+  if (LoadConfigFiles(&options, named) != 0) return 2;
+  if (line.strict && WarningsReported() > 0) {
+    ReportFailure("--strict: the configuration gave " + std::to_string(WarningsReported()) +
+                  " warning(s); nothing is converted");
+    return 2;
+  }
   WarnAboutRates(options);
 
-  const std::string first = argv[1];
-  const bool recursive = first == "-r";
-  if (argc == 2) {
-    if (recursive) return RecursiveStatus(Walk(nullptr, true, &options), nullptr, options);
-    return ConvertOne(first, &options);
+  const WalkAction listing = ListRecording;
+  const WalkAction* action = line.list ? &listing : nullptr;
+  // The counts at the end of a walk: for a terminal, or when the log is off.
+  const bool countsAtEnd = line.quiet || platform::StandardErrorIsTerminal();
+  auto finish = [&](const WalkCounts& counts, int status) {
+    if (countsAtEnd) ReportNote(CountsText(counts));
+    return status;
+  };
+  if (line.recursive) {
+    const std::string* selector = line.names.empty() ? nullptr : &line.names[0];
+    const WalkCounts counts = Walk(selector, true, &options, nullptr, action);
+    return finish(counts, RecursiveStatus(counts, selector, options));
   }
-  const std::string second = argv[2];
-  if (recursive) return RecursiveStatus(Walk(&second, true, &options), &second, options);
-  std::string error;
-  if (ConvertFile(first, &second, &options, &error) != 0) {
-    ReportFailure(first, error);
+  std::string input = line.names[0];
+  if (line.names.size() == 1) return ConvertOne(input, &options, action, countsAtEnd);
+  const std::string& output = line.names[1];
+  if (input == "-") {
+    input = platform::StandardInputPath();
+    if (input.empty()) {
+      ReportFailure("-", "standard input cannot be read as a recording on this system; name a file");
+      return 2;
+    }
+  }
+  if (line.list) {
+    std::printf("%s\n", Printable(line.names[0]).c_str());
+    return 0;
+  }
+  const NameKind kind = line.names[0] == "-" ? (options.fileType == 4 ? NameKind::kDataSet : NameKind::kTextRecording)
+                                             : KindOfName(input, options, NameUse::kNamed);
+  const int result = line.names[0] == "-" ? ConvertRecording(kind, input, &output, &options, &error)
+                                          : ConvertFile(input, &output, &options, &error);
+  if (result != 0) {
+    ReportFailure(line.names[0], error);
     return 2;
   }
   return 0;

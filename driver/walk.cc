@@ -24,8 +24,8 @@ namespace {
 class Walker {
  public:
   Walker(const std::string* selector, bool recursive, ConversionOptions* options, WalkCounts* counts,
-         const FileIdentity* skip)
-      : selector_(selector), recursive_(recursive), options_(options), counts_(counts), skip_(skip) {}
+         const FileIdentity* skip, const WalkAction* action)
+      : selector_(selector), recursive_(recursive), options_(options), counts_(counts), skip_(skip), action_(action) {}
 
   void Walk(const std::string& top) {
     std::vector<Frame> frames;
@@ -113,7 +113,12 @@ class Walker {
     }
     const std::string path = platform::JoinPath(directory, e.name);
     const NameKind kind = KindOfName(path, *options_, NameUse::kInWalk);
-    if (kind != NameKind::kTextRecording && kind != NameKind::kDataSet) return;  // feature files never are inputs
+    if (kind != NameKind::kTextRecording && kind != NameKind::kDataSet) {
+      // Feature files never are inputs; a name that nearly names a
+      // recording is counted, for the line at the end.
+      if (kind == NameKind::kOther) NoteNearMiss(e.name);
+      return;
+    }
     platform::FileInfo info;
     std::string error;
     if (!platform::CurrentFileSystem()->Stat(path, &info, &error)) {
@@ -127,12 +132,39 @@ class Walker {
       return;
     }
     if (skip_ && info.exists && info.device == skip_->device && info.inode == skip_->inode) return;
-    if (ConvertRecording(kind, path, nullptr, options_, &error, NameUse::kInWalk) == 0) {
+    const int64_t warnings = WarningsReported();
+    const bool done = action_ ? (*action_)(kind, path, &error)
+                              : ConvertRecording(kind, path, nullptr, options_, &error, NameUse::kInWalk) == 0;
+    if (done) {
       ++counts_->converted;
+      if (WarningsReported() > warnings) ++counts_->warned;
     } else {
       ++counts_->failed;
       ReportFailure(path, error);
     }
+  }
+
+  // Names that a recording's ending nearly fits: another case, or an
+  // ending that a key would take.
+  void NoteNearMiss(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return;
+    const std::string ending = name.substr(dot);
+    std::string lower = ending;
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    std::string reason;
+    if (lower != ending && (lower == ".csv" || lower == ".bin" || lower == ".txt" || lower == ".dat")) {
+      reason = "ending in " + ending + ": endings are compared as written";
+    } else if (ending == ".txt" && options_->txtRecordings == 0) {
+      reason = "ending in .txt: TXTRECORDINGS 1 reads them";
+    } else if (ending == ".dat" && options_->datRecordings == 0) {
+      reason = "ending in .dat: DATRECORDINGS 1 reads them";
+    } else {
+      return;
+    }
+    ++counts_->nearMisses[reason];
   }
 
   const std::string* selector_;
@@ -140,15 +172,31 @@ class Walker {
   ConversionOptions* options_;
   WalkCounts* counts_;
   const FileIdentity* skip_;
+  const WalkAction* action_;
   std::set<std::pair<uint64_t, uint64_t>> entered_;  // device and inode of every directory walked
 };
 
 }  // namespace
 
 int ProcessDirectory(const std::string& directory, const std::string* selector, bool recursive,
-                     ConversionOptions* options, WalkCounts* counts, const FileIdentity* skip) {
-  Walker(selector, recursive, options, counts, skip).Walk(directory);
+                     ConversionOptions* options, WalkCounts* counts, const FileIdentity* skip,
+                     const WalkAction* action) {
+  Walker(selector, recursive, options, counts, skip, action).Walk(directory);
   return 0;
+}
+
+std::string CountsText(const WalkCounts& counts) {
+  int64_t passed = 0;
+  std::string reasons;
+  for (const auto& [reason, count] : counts.nearMisses) {
+    passed += count;
+    if (!reasons.empty()) reasons += "; ";
+    reasons += std::to_string(count) + " " + reason;
+  }
+  std::string text = std::to_string(counts.converted) + " converted, " + std::to_string(counts.failed) + " failed, " +
+                     std::to_string(counts.warned) + " warned about, " + std::to_string(passed) + " passed over";
+  if (!reasons.empty()) text += " (" + reasons + ")";
+  return text;
 }
 
 void SplitSelector(const std::string& selector, std::string* directory, std::string* pattern) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fuzz/reference.h"
 
@@ -47,6 +49,50 @@ const Key kKeys[] = {
 };
 
 constexpr const char kAxesLabel[] = "Axes";
+
+// The key a misspelled one suggests: the one key within two edits (one for
+// keys of six letters or fewer), counting a swap of neighbours as one
+// edit, by a plain dynamic programme over the two texts.
+std::string Suggestion(const std::string& upper) {
+  if (upper.size() > 64) return "";
+  std::vector<std::string> keys;
+  for (const Key& k : kKeys) keys.push_back(k.key);
+  for (const char* k : {"AXES", "FEATURESET", "SEPARATOR", "ACCCOLUMNS", "GYROCOLUMNS", "TIMECOLUMN", "TIMEUNIT",
+                        "GAPLIMIT", "GYROFILE", "ACCROWS", "GYROROWS"}) {
+    keys.push_back(k);
+  }
+  auto edits = [](const std::string& a, const std::string& b) {
+    std::vector<std::vector<int>> t(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = 0; i <= a.size(); ++i) {
+      for (size_t j = 0; j <= b.size(); ++j) {
+        if (i == 0 || j == 0) {
+          t[i][j] = static_cast<int>(i + j);
+          continue;
+        }
+        int best = std::min(t[i - 1][j], t[i][j - 1]) + 1;
+        best = std::min(best, t[i - 1][j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0));
+        if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) best = std::min(best, t[i - 2][j - 2] + 1);
+        t[i][j] = best;
+      }
+    }
+    return t[a.size()][b.size()];
+  };
+  std::string found;
+  int foundEdits = 99;
+  int count = 0;
+  for (const std::string& k : keys) {
+    const int e = edits(upper, k);
+    if (e > (k.size() <= 6 ? 1 : 2)) continue;
+    if (e < foundEdits) {
+      found = k;
+      foundEdits = e;
+      count = 1;
+    } else if (e == foundEdits) {
+      ++count;
+    }
+  }
+  return count == 1 ? found : "";
+}
 
 bool AllSpace(std::string_view line) {
   for (const char c : line) {
@@ -549,7 +595,9 @@ ConfigOutcome ExpectedConfig(std::string_view text, const std::string& path, con
       if (upper == k.key) found = &k;
     }
     if (!found) {
-      outcome.warnings += warning + "unknown key " + Quote(key) + "; line ignored\n";
+      const std::string near = Suggestion(upper);
+      outcome.warnings += warning + "unknown key " + Quote(key) + (near.empty() ? "" : " (did you mean " + near + "?)") +
+                          "; line ignored\n";
       continue;
     }
     bool number_read = false;

@@ -42,6 +42,19 @@ bool CheckPathLength(const std::string& path, std::string* error);
 // There is no limit on the length of the path.
 bool ExecutablePath(std::string* path, std::string* error);
 
+// The system-wide configuration file, read before all others: on POSIX
+// systems "/etc/brelvik.cnf"; empty on Windows, which keeps its one file
+// beside the program.
+std::string SystemConfigPath();
+
+// The name through which standard input is opened as a file
+// ("/dev/stdin"); empty where the platform has none (Windows).
+std::string StandardInputPath();
+
+// Whether standard error is a terminal (for the progress line and the
+// count at the end of a walk).
+bool StandardErrorIsTerminal();
+
 #if !defined(_WIN32)
 // Fills *target with the text of the symbolic link `link`, whatever its
 // length, and returns true; on failure returns false and fills *error with

@@ -75,4 +75,10 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
 
 bool CheckPathLength(const std::string&, std::string*) { return true; }
 
+std::string SystemConfigPath() { return "/etc/brelvik.cnf"; }
+
+std::string StandardInputPath() { return "/dev/stdin"; }
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 }  // namespace platform

@@ -14,6 +14,9 @@
 // found".
 #include "platform/platform.h"
 
+#include <io.h>
+#include <cstdio>
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -84,5 +87,11 @@ bool CheckPathLength(const std::string& path, std::string* error) {
   *error = TooLong(path);
   return false;
 }
+
+std::string SystemConfigPath() { return std::string(); }
+
+std::string StandardInputPath() { return std::string(); }
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 }  // namespace platform

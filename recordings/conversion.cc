@@ -37,7 +37,7 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
             ConversionOptions* options, std::string* error) {
   const std::string output = outputName ? *outputName : DefaultOutputName(inputName);
   // A name with a control character in it is printed escaped, as on stderr.
-  std::printf("%s -> %s\n", Printable(inputName).c_str(), Printable(output).c_str());
+  Log("%s -> %s\n", Printable(inputName).c_str(), Printable(output).c_str());
 
   SampleProcessor processor;
   if (OpenProcessor(&processor, options, output, error, &inputName, outputName == nullptr) != 0) return -1;

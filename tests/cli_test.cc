@@ -108,24 +108,57 @@ const char kUsage[] =
     "       brelvik <file_selector>\n"
     "       brelvik -r [<file_selector>]\n";
 
-TEST_F(CliTest, WrongArgumentCountGivesTheUsageWithoutReadingConfiguration) {
+// A usage error: why, then the usage, on stderr; status 1; the
+// configuration is not read and nothing is converted.
+TEST_F(CliTest, UsageErrorsSayWhyWithoutReadingConfiguration) {
   WriteFile(dir_.path() / "brelvik.cnf", "FILETYPE 2\n");
-  const std::vector<std::vector<std::string>> cases = {{}, {"a", "b", "c"}, {"-r", "*.csv", "*.bin"}};
-  for (const auto& args : cases) {
-    RunResult r = Run(args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kUsage);
-    EXPECT_EQ(r.err, "");
+  WriteFile(dir_.path() / "walk01.csv", kRecording);
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{}, "no recording named"},
+      {{"a", "b", "c"},
+       "3 names given, where one recording and its output, or one selector, are taken; quote a selector with "
+       "wildcards ('*.csv') so that the shell passes it whole instead of the files it matches"},
+      {{"-r", "*.csv", "*.bin"},
+       "2 names after -r, which takes at most one selector; quote a selector with wildcards ('*.csv') so that the "
+       "shell passes it whole"},
+      {{"--bogus"},
+       "unknown option '--bogus' (brelvik --help lists the options; a file whose name begins with '-' is named "
+       "after '--' or as ./--bogus)"},
+      {{"--", "walk01.csv", "-out.csv"}, "the output '-out.csv' begins with '-'; name it as ./-out.csv if that is meant"},
+      {{"-"}, "standard input ('-') is read only with an output named: brelvik - out_JUX.csv"},
+      {{"-j", "0", "walk01.csv"}, "option '-j' takes a number of conversions at once from 1 to 256, not '0'"},
+      {{"walk01.csv", "--config"}, "option '--config' needs a value"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.reason;
+    EXPECT_EQ(r.out, "") << c.reason;
+    EXPECT_EQ(r.err, "brelvik: " + std::string(c.reason) + "\n" + kUsage);
   }
+  EXPECT_FALSE(fs::exists(dir_.path() / "walk01_JUX.csv"));
 }
 
 TEST_F(CliTest, HelpAndVersion) {
   WriteFile(dir_.path() / "brelvik.cnf", "FILETYPE 2\n");
-  for (const char* help : {"-h", "--help"}) {
-    RunResult r = Run({help});
+  // Anywhere on the line, and nothing is converted (no file named --help).
+  WriteFile(dir_.path() / "walk01.csv", kRecording);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, std::vector<std::string>{"--help"},
+                                               std::vector<std::string>{"walk01.csv", "--help"}}) {
+    RunResult r = Run(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.out.rfind(kUsage, 0), 0u) << r.out;
+    for (const char* text : {"-q, --quiet", "--config FILE", "--profile NAME", "--strict", "--list", "-j N",
+                             "--summary FILE", "--version", "/etc/brelvik.cnf", "man brelvik"}) {
+      EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(r.err, "");
   }
+  EXPECT_FALSE(fs::exists(dir_.path() / "--help"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "walk01_JUX.csv"));
   RunResult v = Run({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, "brelvik " BRELVIK_VERSION "\n");

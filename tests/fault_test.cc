@@ -204,11 +204,19 @@ TEST(FaultTest, NamesWithEveryKindOfCharacter) {
     EXPECT_EQ(Lines(ReadFile(dir.path() / feature)).size(), 3u) << n;
     EXPECT_NE(r.out.find("./" + printed(n) + " -> ./" + printed(feature) + "\n"), std::string::npos) << n;
   }
-  // One by one, as a single argument, leading dashes included.
+  // One by one, as a single argument; a name with a leading dash after
+  // "--", which ends the options (alone it is an unknown option).
   for (const std::string& n : names) {
-    RunResult one = RunProgram(BRELVIK_PROGRAM, {n}, dir.path());
+    const bool dash = n[0] == '-';
+    RunResult one = RunProgram(BRELVIK_PROGRAM, dash ? std::vector<std::string>{"--", n} : std::vector<std::string>{n},
+                               dir.path());
     EXPECT_EQ(one.status, 0) << n << ": " << one.err;
     EXPECT_EQ(one.out.rfind(printed(n) + " -> ", 0), 0u) << n;
+    if (dash) {
+      RunResult refused = RunProgram(BRELVIK_PROGRAM, {n}, dir.path());
+      EXPECT_EQ(refused.status, 1) << n;
+      EXPECT_EQ(refused.err.rfind("brelvik: unknown option '" + n + "'", 0), 0u) << refused.err;
+    }
   }
 }
 
