@@ -2,19 +2,22 @@
 """Draws one brelvik feature file (a *_JUX.csv) as a PNG.
 
 The figure has one panel per group of columns, with time in seconds on the
-x axis (the time_s column of a FEATURESET 2 file; for a FEATURESET 1 file
-the row index divided by the rate of the rows):
+x axis (the file's own time_s column where it has one, as FEATURESET 2 files
+do; otherwise the row index divided by the rate of the rows, --rate):
 
   * lpf_acc and raw_acc in g, with the free-fall threshold as a line;
   * fall_counter, when the file has that column;
-  * roll, pitch and yaw in degrees, when the file has them;
+  * roll, pitch and yaw in degrees, when the file has them; where an angle
+    wraps (from near +180 to near -180 or back) its line is broken rather
+    than drawn across the panel;
   * lpf_omega in degrees per second.
 
 The file is read and checked before matplotlib is imported, so a file that is
 missing or is not a feature file is reported the same way whether or not
 matplotlib is installed. The helper is optional: brelvik itself never needs
-it. Errors go to standard error and end the helper with status 1; a bad
-command line ends it with status 2.
+it. Installed, it is `brelvik-plot`. Errors go to standard error and end the
+helper with status 1; a bad command line, or a Python interpreter without
+matplotlib, ends it with status 2.
 """
 
 import argparse
@@ -22,7 +25,7 @@ import csv
 import os
 import sys
 
-PROGRAM = "plot_features"
+PROGRAM = "plot_features"  # as in the sources; installed, the helper is brelvik-plot
 
 # The eleven columns every feature file starts with (FEATURESET 1), and
 # the twelve of FEATURESET 2, which has the time of each row after seqno.
@@ -50,6 +53,18 @@ FIGURE_DPI = 100
 
 class FeatureFileError(Exception):
     """A feature file that cannot be read or is not a feature file."""
+
+
+class MissingMatplotlibError(Exception):
+    """The interpreter running the helper has no matplotlib."""
+
+
+def program_name():
+    """The name the helper was started by (plot_features, brelvik-plot)."""
+    name = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else ""
+    if name.endswith(".py"):
+        name = name[:-len(".py")]
+    return name if name and name not in ("-c", "-m", "__main__") else PROGRAM
 
 
 class FeatureTable:
@@ -154,7 +169,7 @@ def read_feature_file(path):
 
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(
-        prog=PROGRAM,
+        prog=program_name(),
         description="Draw one brelvik feature file (*_JUX.csv) as a PNG: "
                     "lpf_acc and raw_acc with the free-fall threshold, fall_counter, "
                     "roll/pitch/yaw and lpf_omega against time. Panels whose columns "
@@ -164,10 +179,12 @@ def parse_arguments(argv):
     parser.add_argument("-o", "--output", metavar="OUT.png", required=True,
                         help="the PNG file to write")
     parser.add_argument("--rate", metavar="HZ", type=float, default=DEFAULT_RATE_HZ,
-                        help="rate of the rows in Hz; the time of a row is its index "
-                             "divided by this rate (default %g). With RESAMPLECOUNT N "
-                             "brelvik keeps one sample in N, so give the sampling "
-                             "frequency divided by N." % DEFAULT_RATE_HZ)
+                        help="rate of the rows in Hz, for files without a time_s column "
+                             "(FEATURESET 1): the time of a row is its index divided by "
+                             "this rate (default %g). With RESAMPLECOUNT N brelvik keeps "
+                             "one sample in N, so give the sampling frequency divided by "
+                             "N. A file with a time_s column is drawn against its own "
+                             "times." % DEFAULT_RATE_HZ)
     parser.add_argument("--threshold", metavar="HUNDREDTHS", type=int,
                         default=DEFAULT_THRESHOLD,
                         help="free-fall threshold in hundredths of g, drawn as a line "
@@ -188,16 +205,19 @@ def parse_arguments(argv):
 
 
 def import_matplotlib():
-    """Imports matplotlib with the file-only backend, or raises FeatureFileError."""
+    """Imports matplotlib with the file-only backend, or raises MissingMatplotlibError."""
     try:
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as pyplot
-    except ImportError:
-        raise FeatureFileError(
-            "matplotlib is not installed; install it with "
-            "'apt-get install python3-matplotlib' (Debian, Ubuntu) or "
-            "'python3 -m pip install matplotlib'") from None
+    except ImportError as error:
+        interpreter = sys.executable or "this Python interpreter"
+        raise MissingMatplotlibError(
+            "matplotlib cannot be imported by the Python interpreter %s (%s); "
+            "on Debian or Ubuntu 'apt-get install python3-matplotlib' installs it for "
+            "/usr/bin/python3 (run the helper with that interpreter), or "
+            "'%s -m pip install matplotlib' installs it for this one"
+            % (interpreter, error, interpreter)) from None
     # Ignore any user matplotlibrc, so that the same file always gives the
     # same picture.
     matplotlib.rcdefaults()
@@ -216,6 +236,29 @@ def panel_plan(table):
     return panels
 
 
+# An angle whose consecutive rows differ by more than this has wrapped (roll
+# and yaw live in (-180, 180]): the shorter way between the two is across
+# +-180 degrees, so no line is drawn between them.
+WRAP_JUMP_DEGREES = 180.0
+
+
+def break_at_wraps(times, values):
+    """The times and values of one angle with a gap (NaN) at each wrap.
+
+    Returns new lists; the gap sits halfway between the two rows, so that
+    matplotlib ends the line at one and starts it again at the other.
+    """
+    broken_times = []
+    broken_values = []
+    for index, (time, value) in enumerate(zip(times, values)):
+        if index and abs(value - values[index - 1]) > WRAP_JUMP_DEGREES:
+            broken_times.append((times[index - 1] + time) / 2.0)
+            broken_values.append(float("nan"))
+        broken_times.append(time)
+        broken_values.append(value)
+    return broken_times, broken_values
+
+
 def draw_panel(axes, kind, table, times, threshold, legend):
     from matplotlib import ticker
     if kind == "acc":
@@ -232,8 +275,8 @@ def draw_panel(axes, kind, table, times, threshold, legend):
     elif kind == "posture":
         for name, color in (("roll", "tab:blue"), ("pitch", "tab:orange"),
                             ("yaw", "tab:green")):
-            axes.plot(times, table.column(name), color=color, linewidth=0.9,
-                      label=name)
+            axes.plot(*break_at_wraps(times, table.column(name)), color=color,
+                      linewidth=0.9, label=name)
         # Ticks at steps that read well in degrees (15, 30, 45, 90, ...).
         axes.yaxis.set_major_locator(
             ticker.MaxNLocator(nbins=6, steps=[1, 1.5, 3, 4.5, 6, 9, 10]))
@@ -250,6 +293,8 @@ def draw_panel(axes, kind, table, times, threshold, legend):
 
 def draw_figure(pyplot, table, arguments):
     if table.has("time_s"):
+        # The file's own clock, which need not start at 0 (a recording
+        # resampled on its time column keeps the times of its clock).
         times = table.column("time_s")
         last = times[-1] + (times[-1] - times[-2] if len(times) > 1 else 1.0 / arguments.rate)
         time_label = "time (s)"
@@ -257,6 +302,7 @@ def draw_figure(pyplot, table, arguments):
         times = [index / arguments.rate for index in range(table.row_count())]
         last = table.row_count() / arguments.rate
         time_label = "time (s) at %g rows per second" % arguments.rate
+    first = times[0]
     panels = panel_plan(table)
     column_count = 1 if arguments.zoom is None else 2
     width_ratios = [1] if column_count == 1 else [3, 2]
@@ -267,7 +313,7 @@ def draw_figure(pyplot, table, arguments):
         whole = grid[row][0]
         draw_panel(whole, kind, table, times, arguments.threshold, legend=True)
         whole.set_ylabel(label)
-        whole.set_xlim(0.0, last)
+        whole.set_xlim(first, last)
         if column_count == 2:
             start, end = arguments.zoom
             whole.axvspan(start, end, color="tab:olive", alpha=0.12, linewidth=0)
@@ -303,8 +349,11 @@ def main(argv=None):
         finally:
             pyplot.close(figure)
     except FeatureFileError as error:
-        print("%s: %s" % (PROGRAM, error), file=sys.stderr)
+        print("%s: %s" % (program_name(), error), file=sys.stderr)
         return 1
+    except MissingMatplotlibError as error:
+        print("%s: %s" % (program_name(), error), file=sys.stderr)
+        return 2
     return 0
 
 

@@ -159,6 +159,32 @@ class ReadingTest(HelperCase):
                     plot_features.read_feature_file(
                         self.write("bad.csv", ",".join(names) + "\n" + rows[0].replace("30.25", bad) + "\n"))
 
+    def test_angle_lines_break_where_the_angle_wraps(self):
+        # A step of more than 180 degrees between two rows is a wrap: a gap
+        # (NaN) goes halfway between them; anything smaller is drawn.
+        cases = [
+            ("no wrap", [0, 90, 179, 100], None),
+            ("up across +-180", [170, 179.5, -179.5, -170], [2]),
+            ("down across +-180", [-175, 178, 170], [1]),
+            ("wraps back and forth", [179, -179, 179, -179], [1, 2, 3]),
+            ("a step of exactly 180 is no wrap", [90, -90, 0], None),
+            ("whole degrees (FEATURESET 1)", [-90, -179, 180, 90], [2]),
+            ("one row", [180], None),
+        ]
+        for name, values, wraps in cases:
+            with self.subTest(name):
+                times = [index * 0.5 for index in range(len(values))]
+                broken_times, broken_values = plot_features.break_at_wraps(times, values)
+                gaps = [index for index, value in enumerate(broken_values) if value != value]
+                wraps = wraps or []
+                # Each gap sits after the rows before it and the gaps before it.
+                self.assertEqual(gaps, [row + number for number, row in enumerate(wraps)])
+                for gap, row in zip(gaps, wraps):
+                    self.assertEqual(broken_times[gap], (times[row - 1] + times[row]) / 2.0)
+                self.assertEqual([v for v in broken_values if v == v], values)
+                self.assertEqual([t for t, v in zip(broken_times, broken_values) if v == v], times)
+                self.assertEqual(broken_times, sorted(broken_times))
+
     def test_windows_line_ends_read_like_unix_ones(self):
         unix = plot_features.read_feature_file(
             self.write("unix.csv", feature_text(FULL_HEADER)))
@@ -204,6 +230,24 @@ class ErrorTest(HelperCase):
                 result = self.run_helper(source, *arguments)
                 self.assertEqual(result.returncode, 2, result.stderr)
 
+    def test_messages_name_the_helper_as_it_was_started(self):
+        # Installed, the helper is brelvik-plot; from the sources, plot_features.
+        installed = self.path("brelvik-plot")
+        with open(HELPER, "rb") as source, open(installed, "wb") as copy:
+            copy.write(source.read())
+        for helper, name in ((HELPER, "plot_features"), (installed, "brelvik-plot")):
+            with self.subTest(name):
+                result = subprocess.run([sys.executable, helper, "--help"],
+                                        capture_output=True, text=True, timeout=120)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith("usage: %s " % name), result.stdout)
+                result = subprocess.run([sys.executable, helper, self.path("absent.csv"),
+                                         "-o", self.path("out.png")],
+                                        capture_output=True, text=True, timeout=120)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertTrue(result.stderr.startswith("%s: cannot read " % name),
+                                result.stderr)
+
     def test_missing_matplotlib_is_explained(self):
         # A package named matplotlib that fails to import stands in for none.
         fake = self.path("fake")
@@ -214,11 +258,19 @@ class ErrorTest(HelperCase):
         source = self.write("in.csv", feature_text(FULL_HEADER))
         output = self.path("out.png")
         result = self.run_helper(source, "-o", output, env=env)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("matplotlib is not installed", result.stderr)
-        self.assertIn("python3-matplotlib", result.stderr)
+        # Status 2, as for a command line that cannot work: the file is fine.
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("matplotlib cannot be imported by the Python interpreter %s "
+                      % sys.executable, result.stderr)
+        self.assertIn("'apt-get install python3-matplotlib'", result.stderr)
+        self.assertIn("'%s -m pip install matplotlib'" % sys.executable, result.stderr)
         self.assertNotIn("Traceback", result.stderr)
         self.assertFalse(os.path.exists(output))
+        # A file that is no feature file is still reported first, as such.
+        result = self.run_helper(self.path("absent.csv"), "-o", output, env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("cannot read", result.stderr)
 
 
 @unittest.skipUnless(HAVE_MATPLOTLIB, "matplotlib is not installed")
@@ -243,6 +295,61 @@ class DrawingTest(HelperCase):
                 self.assertEqual(zoomed.get_xlim(), (0.1, 0.3))
         finally:
             pyplot.close(figure)
+
+    def draw(self, content, *options):
+        """The figure of a feature file; closed when the test ends."""
+        table = plot_features.read_feature_file(self.write("f.csv", content))
+        arguments = plot_features.parse_arguments(["f.csv", "-o", "out.png", *options])
+        pyplot = plot_features.import_matplotlib()
+        figure = plot_features.draw_figure(pyplot, table, arguments)
+        self.addCleanup(pyplot.close, figure)
+        return figure
+
+    def test_time_axis_follows_time_s_or_rate(self):
+        # A file with time_s is drawn against its own clock, which may start
+        # anywhere, whatever --rate says; a file without it at --rate rows
+        # per second from 0.
+        timed = [name.strip() for name in FULL_HEADER.split(",")]
+        timed.insert(1, "time_s")
+        rows = ["%d,%s" % (index, ",".join(["%.3f" % (100.5 + index * 0.25)] + ["0"] * (len(timed) - 2)))
+                for index in range(5)]
+        timed_text = ",".join(timed) + "\n" + "\n".join(rows) + "\n"
+        cases = [
+            ("time_s", timed_text, [], (100.5, 101.75), [100.5, 100.75, 101.0, 101.25, 101.5]),
+            ("time_s, --rate ignored", timed_text, ["--rate", "7"], (100.5, 101.75),
+             [100.5, 100.75, 101.0, 101.25, 101.5]),
+            ("no time_s, default rate", feature_text(FULL_HEADER, rows=5), [], (0.0, 0.1),
+             [0.0, 0.02, 0.04, 0.06, 0.08]),
+            ("no time_s, --rate 25", feature_text(FULL_HEADER, rows=5), ["--rate", "25"],
+             (0.0, 0.2), [0.0, 0.04, 0.08, 0.12, 0.16]),
+        ]
+        for name, content, options, limits, times in cases:
+            with self.subTest(name):
+                figure = self.draw(content, *options)
+                for axes in figure.axes:
+                    self.assertEqual(axes.get_xlim(), limits)
+                    for line in axes.get_lines():
+                        if len(line.get_xdata()) == len(times):  # not the threshold line
+                            self.assertEqual(list(line.get_xdata()), times)
+                if name.startswith("time_s"):
+                    self.assertEqual(figure.axes[-1].get_xlabel(), "time (s)")
+
+    def test_angle_lines_are_broken_at_wraps(self):
+        # yaw turns through 180 degrees: its line has a gap there, roll and
+        # pitch, which do not wrap, have none.
+        header = FIXED + POSTURE
+        yaws = [170, 175, 179, -178, -172, -170]
+        rows = ["%d,0,0,-8192,0,0,0,100,100,0,0,1,-2,%d" % (index, yaw)
+                for index, yaw in enumerate(yaws)]
+        figure = self.draw(header + "\n" + "\n".join(rows) + "\n")
+        posture = figure.axes[1]
+        lines = {line.get_label(): line for line in posture.get_lines()}
+        self.assertEqual(sorted(lines), ["pitch", "roll", "yaw"])
+        yaw = [float(value) for value in lines["yaw"].get_ydata()]
+        self.assertEqual([index for index, value in enumerate(yaw) if value != value], [3])
+        self.assertEqual([value for value in yaw if value == value], yaws)
+        for name in ("roll", "pitch"):
+            self.assertEqual(len(lines[name].get_ydata()), len(yaws))
 
     def test_writes_a_png(self):
         cases = [
