@@ -5,12 +5,12 @@
 #include "recordings/name_kind.h"
 
 int ConvertFile(const std::string& inputName, const std::string* outputName,
-                ConversionOptions* options, std::string* error) {
+                ConversionOptions* options, std::string* error, RecordingSummary* summary) {
   const NameKind kind = KindOfName(inputName, *options, NameUse::kNamed);
   switch (kind) {
     case NameKind::kTextRecording:
     case NameKind::kDataSet:
-      return ConvertRecording(kind, inputName, outputName, options, error);
+      return ConvertRecording(kind, inputName, outputName, options, error, NameUse::kNamed, summary);
     case NameKind::kFeatureFile:
       *error = "is a feature file (its name ends in \"_JUX.csv\"); feature files are never converted";
       return -1;

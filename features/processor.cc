@@ -87,6 +87,7 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
   }
   const double rate = research ? options->samplingFrequencyReal : options->samplingFrequency;
   InitLowPass(&processor->lowPass, rate, options->cutOffFrequency);
+  processor->rowRate = rate;
   processor->attitudeStep = AttitudeStep(*options);
   processor->remapAxes = !IsIdentity(options->axes);
   processor->allGroups = stages::AllGroups(*options);
@@ -242,6 +243,10 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
     if (p.fallCounter < INT32_MAX) ++p.fallCounter;
   }
   row.fallCounter = p.fallCounter;
+  if (p.summary) {
+    p.summary->Add(SummaryRow{row.magnitudes.rawAcc, lpfAcc, row.magnitudes.rawOmega, row.fallCounter, angles.roll,
+                              angles.pitch, sample.time});
+  }
 
   if (p.timedRows) {
     // The sample's own time, to the nearest microsecond.
@@ -312,12 +317,23 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
   }
 
   row.fallCounter = p.fallCounter;
+  if (p.summary) {
+    // Whole hundredths of a g and whole degrees, in the finer units.
+    p.summary->Add(SummaryRow{int64_t{row.magnitudes.rawAcc} * 100, int64_t{lpfAcc} * 100,
+                              int64_t{row.magnitudes.rawOmega} * 100, row.fallCounter, angles.roll * 100,
+                              angles.pitch * 100, sample->time});
+  }
   char* out = p.output->Reserve(stages::kMaxRowChars);
   out = stages::FormatRow(out, row, o, p.allGroups);
   p.output->Advance(out);
 
   ++p.rowCount;
   return 0;
+}
+
+void AttachSummary(SampleProcessor* processor, SummaryAccumulator* summary) {
+  processor->summary = summary;
+  if (summary) summary->Start(processor->rowRate, processor->research ? 2 : 1, processor->timedRows);
 }
 
 void RemapAxes(const AxisMap& map, bool wide, SensorSample* sample) {

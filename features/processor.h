@@ -3,7 +3,8 @@
 // optional level compensation, the free-fall counter, first differences,
 // and the feature file's header and rows, in the form of the feature set in
 // force (FEATURESET 1, as feature files have always been, or 2, the research
-// feature set).
+// feature set); and, when a summary is wanted, each row handed to its
+// accumulator.
 #ifndef BRELVIK_FEATURES_PROCESSOR_H_
 #define BRELVIK_FEATURES_PROCESSOR_H_
 
@@ -17,6 +18,7 @@
 #include "features/low_pass.h"
 #include "features/orientation.h"
 #include "features/row_format.h"
+#include "features/summary.h"
 #include "recordings/sensor_sample.h"
 #include "tesk/attitude_estimator.h"
 
@@ -41,6 +43,10 @@ struct SampleProcessor {
   bool allGroups;       // every optional group of columns is written
   bool wideValues;      // the values may use 32 bits (text at full range), not 16
   bool timedRows;       // each sample carries its time (research rows write it as time_s)
+  double rowRate;       // rows per second as the filters are designed for (after any correction)
+  // Takes every row written, in physical units, when a summary of the
+  // recording is wanted (see AttachSummary); null otherwise.
+  SummaryAccumulator* summary = nullptr;
 
   // The research feature set (FEATURESET 2).
   bool research;          // rows are written in the research feature set's form
@@ -106,6 +112,13 @@ inline constexpr const char kResearchHeaderStart[] =
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
                   const std::string* inputName = nullptr, bool defaultOutputName = false);
+
+// Makes the processor hand every row it writes to *summary, started here
+// for the processor's rows (their rate and feature set, and whether they
+// carry times).  Called after OpenProcessor and after timedRows is set,
+// before the first sample; without it no summary is gathered.  The feature
+// file is the same either way.
+void AttachSummary(SampleProcessor* processor, SummaryAccumulator* summary);
 
 // Handles one sample: at most one row.  Always 0.
 int ProcessSample(SampleProcessor* processor, const SensorSample* sample);

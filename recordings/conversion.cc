@@ -34,7 +34,7 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
 }
 
 int Convert(SampleSource* source, const std::string& inputName, const std::string* outputName,
-            ConversionOptions* options, std::string* error) {
+            ConversionOptions* options, std::string* error, RecordingSummary* summary) {
   const std::string output = outputName ? *outputName : DefaultOutputName(inputName);
   // A name with a control character in it is printed escaped, as on stderr.
   Log("%s -> %s\n", Printable(inputName).c_str(), Printable(output).c_str());
@@ -43,6 +43,8 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
   if (OpenProcessor(&processor, options, output, error, &inputName, outputName == nullptr) != 0) return -1;
   processor.wideValues = source->wideValues();
   processor.timedRows = source->timedSamples();
+  SummaryAccumulator accumulator;
+  if (summary) AttachSummary(&processor, &accumulator);
   bool pumped = false;
   try {
     pumped = source->Pump(&processor, error);
@@ -55,16 +57,17 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
     return -1;
   }
   if (CloseProcessor(&processor, error) != 0) return -1;
+  if (summary) *summary = accumulator.Result();
   source->WarnAboutSkipped(inputName);
   return 0;
 }
 
 int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
-                     ConversionOptions* options, std::string* error, NameUse use) {
+                     ConversionOptions* options, std::string* error, NameUse use, RecordingSummary* summary) {
   try {
     std::unique_ptr<SampleSource> source = OpenSampleSource(kind, inputName, *options, error, use);
     if (!source) return -1;
-    return Convert(source.get(), inputName, outputName, options, error);
+    return Convert(source.get(), inputName, outputName, options, error, summary);
   } catch (const std::bad_alloc&) {
     // A memory limit (ulimit -v, a cluster job's) fails this file alone.
     *error = "out of memory: the system would not give the conversion the memory it needs; no feature file written";

@@ -10,6 +10,7 @@
 
 #include "features/options.h"
 #include "features/processor.h"
+#include "features/summary.h"
 #include "recordings/name_kind.h"
 
 // An open recording: it owns its input and releases it when destroyed.
@@ -46,13 +47,20 @@ std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string&
 // When outputName is null (a walk, or a single file without a named
 // output) an existing output that is not a regular file, or a symbolic
 // link there that belongs to another user, is refused rather than written.
+// With summary given, the rows written are summed up as they go (see
+// features/summary.h) and *summary receives the result when the conversion
+// succeeds; it is left as it was when the conversion fails.  Nothing else
+// changes with it: the feature file, the progress line and the messages are
+// the same.
 int Convert(SampleSource* source, const std::string& inputName, const std::string* outputName,
-            ConversionOptions* options, std::string* error);
+            ConversionOptions* options, std::string* error, RecordingSummary* summary = nullptr);
 
-// OpenSampleSource, then Convert.  In a walk only regular files are read.
-// A failure to allocate memory fails the conversion like any other
-// failure (-1, *error says so), with no feature file left.
+// OpenSampleSource, then Convert (summary as there).  In a walk only
+// regular files are read.  A failure to allocate memory fails the
+// conversion like any other failure (-1, *error says so), with no feature
+// file left.
 int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
-                     ConversionOptions* options, std::string* error, NameUse use = NameUse::kNamed);
+                     ConversionOptions* options, std::string* error, NameUse use = NameUse::kNamed,
+                     RecordingSummary* summary = nullptr);
 
 #endif  // BRELVIK_RECORDINGS_CONVERSION_H_
