@@ -20,6 +20,7 @@
 #include "driver/config.h"
 #include "driver/convert.h"
 #include "driver/diagnostics.h"
+#include "driver/summary_file.h"
 #include "driver/walk.h"
 #include "features/options.h"
 #include "platform/file_system.h"
@@ -255,7 +256,6 @@ int Run(int argc, char** argv) {
     // the same work, in the same order.
     ReportWarning("-j " + std::to_string(line.jobs) + ": conversions run one at a time in this version");
   }
-  if (!line.summary.empty()) return UsageError("--summary is not there yet in this version");
   SetQuiet(line.quiet);
 
   platform::InstallInterruptCleanup();
@@ -279,8 +279,35 @@ int Run(int argc, char** argv) {
   }
   WarnAboutRates(options);
 
+  // --summary: a row for each recording converted, the file put in place
+  // at the end.
+  SummaryFile summary;
+  const bool summarize = !line.summary.empty() && !line.list;
+  if (summarize && !summary.Open(line.summary, &error)) {
+    ReportFailure(error);
+    return 2;
+  }
+  const WalkAction summarizing = [&](NameKind kind, const std::string& path, std::string* why) {
+    // The name given converts as a name given (a FIFO, say); a walk's
+    // finds as a walk's.
+    const NameUse use = !line.names.empty() && path == line.names[0] ? NameUse::kNamed : NameUse::kInWalk;
+    RecordingSummary result;
+    if (ConvertRecording(kind, path, nullptr, &options, why, use, &result) != 0) return false;
+    summary.Add(path, DefaultOutputName(path), result);
+    return true;
+  };
+  auto commit = [&](int status) {
+    if (!summarize) return status;
+    std::string why;
+    if (!summary.Commit(&why)) {
+      ReportFailure(why);
+      return 2;
+    }
+    return status;
+  };
+
   const WalkAction listing = ListRecording;
-  const WalkAction* action = line.list ? &listing : nullptr;
+  const WalkAction* action = line.list ? &listing : summarize ? &summarizing : nullptr;
   // The counts at the end of a walk: for a terminal, or when the log is off.
   const bool countsAtEnd = line.quiet || platform::StandardErrorIsTerminal();
   auto finish = [&](const WalkCounts& counts, int status) {
@@ -290,10 +317,10 @@ int Run(int argc, char** argv) {
   if (line.recursive) {
     const std::string* selector = line.names.empty() ? nullptr : &line.names[0];
     const WalkCounts counts = Walk(selector, true, &options, nullptr, action);
-    return finish(counts, RecursiveStatus(counts, selector, options));
+    return commit(finish(counts, RecursiveStatus(counts, selector, options)));
   }
   std::string input = line.names[0];
-  if (line.names.size() == 1) return ConvertOne(input, &options, action, countsAtEnd);
+  if (line.names.size() == 1) return commit(ConvertOne(input, &options, action, countsAtEnd));
   const std::string& output = line.names[1];
   if (input == "-") {
     input = platform::StandardInputPath();
@@ -308,13 +335,17 @@ int Run(int argc, char** argv) {
   }
   const NameKind kind = line.names[0] == "-" ? (options.fileType == 4 ? NameKind::kDataSet : NameKind::kTextRecording)
                                              : KindOfName(input, options, NameUse::kNamed);
-  const int result = line.names[0] == "-" ? ConvertRecording(kind, input, &output, &options, &error)
-                                          : ConvertFile(input, &output, &options, &error);
-  if (result != 0) {
+  RecordingSummary result;
+  RecordingSummary* wanted = summarize ? &result : nullptr;
+  const int converted = line.names[0] == "-"
+                            ? ConvertRecording(kind, input, &output, &options, &error, NameUse::kNamed, wanted)
+                            : ConvertFile(input, &output, &options, &error, wanted);
+  if (converted != 0) {
     ReportFailure(line.names[0], error);
-    return 2;
+    return commit(2);
   }
-  return 0;
+  if (summarize) summary.Add(line.names[0], output, result);
+  return commit(0);
 }
 
 }  // namespace

@@ -91,6 +91,18 @@ check_profiles "$prefix"
 check_manual "$prefix/share/man/man1/brelvik.1" "$version"
 
 # The helper, by the name the user types; --help needs no matplotlib.
+# The installed program finds its profiles by name: listed, and one
+# converting a tree of trials in its layout.
+BRELVIK_PROFILES= "$prefix/bin/brelvik" --profile list >"$work/profiles.txt" 2>&1 ||
+  fail "brelvik --profile list failed: $(cat "$work/profiles.txt")"
+grep -q "^sisfall " "$work/profiles.txt" || fail "brelvik --profile list names no sisfall: $(cat "$work/profiles.txt")"
+grep -q "(in $prefix/bin/../share/brelvik/profiles)" "$work/profiles.txt" ||
+  fail "brelvik --profile list does not read the installed profiles: $(tail -1 "$work/profiles.txt")"
+mkdir -p "$work/trials/SA01"
+printf '   0,-256,   0,   0,   0,   0,   0,-1024,   0;\r\n' >"$work/trials/SA01/D01_SA01_R01.txt"
+(cd "$work/trials" && "$prefix/bin/brelvik" --profile sisfall -q -r) >"$work/profile-run.txt" 2>&1 ||
+  fail "brelvik --profile sisfall -r failed: $(cat "$work/profile-run.txt")"
+[ -f "$work/trials/SA01/D01_SA01_R01_JUX.csv" ] || fail "brelvik --profile sisfall -r wrote no feature file"
 "$prefix/bin/brelvik-plot" --help >"$work/plot-help.txt" 2>&1 ||
   fail "brelvik-plot --help failed: $(cat "$work/plot-help.txt")"
 grep -q '^usage: brelvik-plot ' "$work/plot-help.txt" ||

@@ -1,0 +1,187 @@
+// The command line's options as a researcher uses them: a quiet run, a
+// configuration or an installed profile named on the line, a strict run, a
+// list of what would be converted, standard input, the summary table, the
+// counts at the end of a walk, and what near misses of names and keys say.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "tests/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::Lines;
+using testutil::ReadFile;
+using testutil::RunProgram;
+using testutil::RunResult;
+using testutil::TempDir;
+using testutil::WriteFile;
+
+const char kRecording[] = "seqno,ax,ay,az,gx,gy,gz\n1,0,0,8192,0,0,0\n2,0,0,8192,0,0,0\n";
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) { return RunProgram(BRELVIK_PROGRAM, args, dir_.path()); }
+  TempDir dir_;
+};
+
+// -q: stdout holds nothing of the log or the progress, so a feature file
+// written to standard output is all it holds; stderr is as without it.
+TEST_F(OptionsTest, QuietLeavesStandardOutputToTheFeatureFile) {
+  WriteFile(dir_.path() / "brelvik.cnf", "FEATURESET 2\n");
+  WriteFile(dir_.path() / "walk01.csv", kRecording + std::string("x,1,1,1,1,1,1\n"));
+  const RunResult loud = Run({"walk01.csv"});
+  const RunResult quiet = Run({"-q", "walk01.csv"});
+  EXPECT_NE(loud.out, "");
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, loud.err);
+  EXPECT_EQ(quiet.status, 0);
+#if !defined(_WIN32)
+  const RunResult piped = Run({"--quiet", "walk01.csv", "/dev/stdout"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, ReadFile(dir_.path() / "walk01_JUX.csv"));
+#endif
+}
+
+// --config and --profile are read after the standard files, in order; one
+// that is not there fails the run before anything is converted.
+TEST_F(OptionsTest, ConfigurationsAndProfilesNamedOnTheLine) {
+  WriteFile(dir_.path() / "walk01.csv", kRecording);
+  WriteFile(dir_.path() / "brelvik.cnf", "CUTOFFFREQUENCY 3\n");
+  WriteFile(dir_.path() / "a.cnf", "CUTOFFFREQUENCY 4\nFEATURESET 2\n");
+  WriteFile(dir_.path() / "b.cnf", "CUTOFFFREQUENCY 6\n");
+  const RunResult r = Run({"--config", "a.cnf", "--config=b.cnf", "walk01.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const size_t three = r.out.find("+CutOffFrequency : 3"), four = r.out.find("+CutOffFrequency : 4"),
+               six = r.out.find("+CutOffFrequency : 6");
+  ASSERT_NE(six, std::string::npos) << r.out;
+  EXPECT_LT(three, four);
+  EXPECT_LT(four, six);
+  EXPECT_EQ(ReadFile(dir_.path() / "walk01_JUX.csv").rfind("seqno,time_s,", 0), 0u);  // a.cnf's FEATURESET 2
+
+  const RunResult missing = Run({"--config", "nothere.cnf", "walk01.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("brelvik: nothere.cnf: no such configuration file; nothing is converted"),
+            std::string::npos);
+
+  const RunResult list = Run({"--profile", "list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  for (const char* name : {"sisfall", "kfall", "mobifall", "umafall", "weda-fall", "fallalld", "smartfallmm"}) {
+    EXPECT_NE(("\n" + list.out).find(std::string("\n") + name + " "), std::string::npos) << name << "\n" << list.out;
+  }
+  const RunResult unknown = Run({"--profile", "sisfal", "walk01.csv"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("brelvik: sisfal: no profile of that name"), std::string::npos) << unknown.err;
+
+  // A profile read by name converts its dataset's layout.
+  fs::create_directory(dir_.path() / "SA01");
+  WriteFile(dir_.path() / "SA01" / "D01_SA01_R01.txt", "   0,-256,   0,   0,   0,   0,   0,-1024,   0;\r\n"
+                                                       "   0,-256,   0,   0,   0,   0,   0,-1024,   0;\r\n");
+  fs::remove(dir_.path() / "brelvik.cnf");
+  const RunResult profile = Run({"-q", "--profile", "sisfall", "-r", "*.txt"});
+  EXPECT_EQ(profile.status, 0) << profile.err;
+  const auto rows = Lines(ReadFile(dir_.path() / "SA01" / "D01_SA01_R01_JUX.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].substr(0, 24), "0,0,0,0,-8192,0,0,0,100.");
+}
+
+// --strict: any warning of the configuration fails the run, and a
+// misspelled key names the key it nearly is.
+TEST_F(OptionsTest, StrictRunsFailOnAConfigurationWarning) {
+  WriteFile(dir_.path() / "walk01.csv", kRecording);
+  WriteFile(dir_.path() / "brelvik.cnf", "SAMPLINGFREQENCY 100\n");
+  const RunResult lenient = Run({"-q", "walk01.csv"});
+  EXPECT_EQ(lenient.status, 0);
+  EXPECT_EQ(lenient.err, "brelvik: warning: brelvik.cnf:1: unknown key \"SAMPLINGFREQENCY\" (did you mean "
+                         "SAMPLINGFREQUENCY?); line ignored\n");
+  fs::remove(dir_.path() / "walk01_JUX.csv");
+  const RunResult strict = Run({"--strict", "-q", "walk01.csv"});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_NE(strict.err.find("brelvik: --strict: the configuration gave 1 warning(s); nothing is converted"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_.path() / "walk01_JUX.csv"));
+  WriteFile(dir_.path() / "brelvik.cnf", "TOTALLYUNKNOWN 1\n");
+  EXPECT_NE(Run({"walk01.csv"}).err.find("unknown key \"TOTALLYUNKNOWN\"; line ignored"), std::string::npos);
+}
+
+// --list: the recordings a walk or a name would convert, one a line, and
+// no feature file.
+TEST_F(OptionsTest, ListConvertsNothing) {
+  fs::create_directories(dir_.path() / "a" / "b");
+  WriteFile(dir_.path() / "a" / "one.csv", kRecording);
+  WriteFile(dir_.path() / "a" / "b" / "two.csv", kRecording);
+  WriteFile(dir_.path() / "a" / "notes.txt", "x");
+  const RunResult r = Run({"-q", "--list", "-r"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "./a/b/two.csv\n./a/one.csv\n");
+  const RunResult one = Run({"-q", "--list", "a/one.csv"});
+  EXPECT_EQ(one.out, "a/one.csv\n");
+  EXPECT_FALSE(fs::exists(dir_.path() / "a" / "one_JUX.csv"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "a" / "b" / "two_JUX.csv"));
+}
+
+// Under -q a walk ends with its counts, and names that nearly name
+// recordings are counted with what would take them; a named one says so.
+TEST_F(OptionsTest, WalkCountsAndNearMisses) {
+  WriteFile(dir_.path() / "one.csv", kRecording);
+  WriteFile(dir_.path() / "TWO.CSV", kRecording);
+  WriteFile(dir_.path() / "three.txt", kRecording);
+  WriteFile(dir_.path() / "bad.csv", "1,2\n");
+  const RunResult r = Run({"-q", "-r"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("brelvik: 1 converted, 1 failed, 0 warned about, 2 passed over (1 ending in .CSV: endings "
+                       "are compared as written; 1 ending in .txt: TXTRECORDINGS 1 reads them)\n"),
+            std::string::npos)
+      << r.err;
+  // Without -q (and stderr no terminal) the walk's stderr is as it always was.
+  EXPECT_EQ(Run({"-r"}).err.find("converted,"), std::string::npos);
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"TWO.CSV", "not a recording: the name ends in \".CSV\", and endings are compared as written (\".csv\" would be read)"},
+      {"three.txt", "not a recording: TXTRECORDINGS 1 reads names ending in \".txt\" as text recordings"},
+  };
+  for (const Case& c : cases) {
+    const RunResult named = Run({"-q", c.name});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_NE(named.err.find(c.message), std::string::npos) << named.err;
+  }
+}
+
+// --summary: one row per recording converted, in the order converted,
+// written when the run ends.
+TEST_F(OptionsTest, SummaryHasARowPerRecordingConverted) {
+  WriteFile(dir_.path() / "a.csv", kRecording);
+  WriteFile(dir_.path() / "b.csv", kRecording);
+  WriteFile(dir_.path() / "c.csv", "1,2\n");
+  const fs::path table = dir_.path().parent_path() / (dir_.path().filename().string() + "_summary.csv");
+  const RunResult r = Run({"-q", "--summary", table.string(), "*.csv"});
+  EXPECT_EQ(r.status, 2);  // c.csv fails
+  const auto lines = Lines(ReadFile(table));
+  fs::remove(table);
+  ASSERT_EQ(lines.size(), 3u) << r.err;
+  EXPECT_EQ(lines[0].rfind("input,output,feature_set,rows,", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("./a.csv,./a_JUX.csv,1,2,", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("./b.csv,./b_JUX.csv,1,2,", 0), 0u);
+}
+
+#if !defined(_WIN32)
+// "-" reads standard input; its feature file needs a name.
+TEST_F(OptionsTest, StandardInputIsARecording) {
+  WriteFile(dir_.path() / "walk01.csv", kRecording);
+  const std::string command = "cd '" + dir_.path().string() + "' && '" + BRELVIK_PROGRAM +
+                              "' -q - from_stdin.csv < walk01.csv 2>err.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_.path() / "err.txt");
+  EXPECT_EQ(Run({"-q", "walk01.csv"}).status, 0);
+  EXPECT_EQ(ReadFile(dir_.path() / "from_stdin.csv"), ReadFile(dir_.path() / "walk01_JUX.csv"));
+}
+#endif
+
+}  // namespace
