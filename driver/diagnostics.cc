@@ -3,14 +3,23 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 bool quiet = false;
 int64_t warnings = 0;
+void (*beforeOutput)() = nullptr;
+std::string* capturedOut = nullptr;
+std::string* capturedErr = nullptr;
 
 // One whole line in one call, after what standard output holds.
 void Emit(const std::string& text) {
+  if (capturedErr) {
+    *capturedErr += Printable(text) + "\n";
+    return;
+  }
+  if (beforeOutput) beforeOutput();
   const std::string line = Printable(text) + "\n";
   std::fflush(stdout);
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -56,11 +65,33 @@ void Log(const char* format, ...) {
   if (quiet) return;
   va_list arguments;
   va_start(arguments, format);
+  if (capturedOut) {
+    va_list copy;
+    va_copy(copy, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (size > 0) {
+      std::string text(static_cast<size_t>(size) + 1, '\0');
+      std::vsnprintf(text.data(), text.size(), format, arguments);
+      text.pop_back();
+      *capturedOut += text;
+    }
+    va_end(arguments);
+    return;
+  }
+  if (beforeOutput) beforeOutput();
   std::vprintf(format, arguments);
   va_end(arguments);
 }
 
+void CaptureOutput(std::string* out, std::string* err) {
+  capturedOut = out;
+  capturedErr = err;
+}
+
 int64_t WarningsReported() { return warnings; }
+
+void SetBeforeOutput(void (*before)()) { beforeOutput = before; }
 
 void ReportWarning(const std::string& file, const std::string& text) {
   ReportWarning(file + ": " + text);

@@ -41,6 +41,15 @@ bool Quiet();
 // printf to standard output unless quiet.
 [[gnu::format(printf, 1, 2)]] void Log(const char* format, ...);
 
+// A function called before anything is written on stdout or stderr (the
+// conversions run at once pass on their lines first); null for none.
+void SetBeforeOutput(void (*before)());
+
+// While set, the log and the lines on stderr are kept in *out and *err
+// instead of written (a worker hands them back with its result); null for
+// both writes them again.
+void CaptureOutput(std::string* out, std::string* err);
+
 // Warnings reported so far in this run (for --strict, and the count at the
 // end of a walk).
 int64_t WarningsReported();

@@ -20,9 +20,11 @@
 #include "driver/config.h"
 #include "driver/convert.h"
 #include "driver/diagnostics.h"
+#include "driver/parallel.h"
 #include "driver/summary_file.h"
 #include "driver/walk.h"
 #include "features/options.h"
+#include "platform/worker.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -80,16 +82,27 @@ void WarnAboutRates(const ConversionOptions& options) {
 }
 
 // A walk of the working directory, or of the directory part of the selector.
+// The conversions run at once (-j), while a walk hands them out.
+ParallelConversions* parallel = nullptr;
+
 WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* options,
                 const FileIdentity* skip = nullptr, const WalkAction* action = nullptr) {
   WalkCounts counts;
   if (!selector) {
     ProcessDirectory(".", nullptr, recursive, options, &counts, skip, action);
-    return counts;
+  } else {
+    std::string directory, pattern;
+    SplitSelector(*selector, &directory, &pattern);
+    ProcessDirectory(directory, &pattern, recursive, options, &counts, skip, action);
   }
-  std::string directory, pattern;
-  SplitSelector(*selector, &directory, &pattern);
-  ProcessDirectory(directory, &pattern, recursive, options, &counts, skip, action);
+  if (parallel) {
+    // Each was counted as converted when it started.
+    parallel->Finish();
+    counts.converted -= parallel->failed();
+    counts.failed += parallel->failed();
+    counts.warned += parallel->warned();
+    parallel->ResetCounts();
+  }
   return counts;
 }
 
@@ -97,7 +110,8 @@ WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* 
 // when its last part holds wildcard characters ("*.csv" can be a file's
 // name), it is also a selector for the other files of its directory.  A
 // name that is not convertible as a file is applied as a selector.
-int ConvertOne(const std::string& name, ConversionOptions* options, const WalkAction* action, bool countsAtEnd) {
+int ConvertOne(const std::string& name, ConversionOptions* options, const WalkAction* action,
+               const WalkAction* walkAction, bool countsAtEnd) {
   const bool wildcards = platform::HasWildcards(std::string(platform::BaseName(name)));
   platform::FileInfo info;
   std::string reason;
@@ -128,7 +142,7 @@ int ConvertOne(const std::string& name, ConversionOptions* options, const WalkAc
     if (!wildcards) return 0;
     const FileIdentity converted{info.device, info.inode};
     const WalkCounts counts =
-        Walk(&name, false, options, examined && info.exists ? &converted : nullptr, action);
+        Walk(&name, false, options, examined && info.exists ? &converted : nullptr, walkAction);
     return finish(counts, counts.failed == 0 ? 0 : 2);
   }
   // Not convertible as a file name: apply it as a selector.  A file of that
@@ -143,7 +157,7 @@ int ConvertOne(const std::string& name, ConversionOptions* options, const WalkAc
   const bool featureFile = EndsWith(name, kFeatureSuffix);
   if (exists || featureFile) ReportFailure(name, error);
   const FileIdentity tried{info.device, info.inode};
-  const WalkCounts counts = Walk(&name, false, options, exists ? &tried : nullptr, action);
+  const WalkCounts counts = Walk(&name, false, options, exists ? &tried : nullptr, walkAction);
   if (exists || featureFile) return finish(counts, 2);
   if (!examined) {
     if (counts.failed == 0) ReportFailure(name, error);
@@ -251,11 +265,6 @@ int Run(int argc, char** argv) {
   }
   if (line.listProfiles) return ListProfiles();
   if (!CheckNames(line, &error)) return UsageError(error);
-  if (line.jobs > 1) {
-    // Several conversions at once are not there yet: one at a time does
-    // the same work, in the same order.
-    ReportWarning("-j " + std::to_string(line.jobs) + ": conversions run one at a time in this version");
-  }
   SetQuiet(line.quiet);
 
   platform::InstallInterruptCleanup();
@@ -308,6 +317,22 @@ int Run(int argc, char** argv) {
 
   const WalkAction listing = ListRecording;
   const WalkAction* action = line.list ? &listing : summarize ? &summarizing : nullptr;
+  // -j N: a walk's conversions in child processes, N at once.
+  std::unique_ptr<ParallelConversions> conversions;
+  WalkAction starting;
+  const WalkAction* walkAction = action;
+  if (line.jobs > 1 && !line.list) {
+    if (platform::WorkersSupported()) {
+      conversions = std::make_unique<ParallelConversions>(line.jobs, &options, summarize ? &summary : nullptr);
+      parallel = conversions.get();
+      starting = [&](NameKind kind, const std::string& path, std::string* why) {
+        return conversions->Start(kind, path, why);
+      };
+      walkAction = &starting;
+    } else {
+      ReportWarning("-j " + std::to_string(line.jobs) + ": conversions run one at a time on this system");
+    }
+  }
   // The counts at the end of a walk: for a terminal, or when the log is off.
   const bool countsAtEnd = line.quiet || platform::StandardErrorIsTerminal();
   auto finish = [&](const WalkCounts& counts, int status) {
@@ -316,11 +341,11 @@ int Run(int argc, char** argv) {
   };
   if (line.recursive) {
     const std::string* selector = line.names.empty() ? nullptr : &line.names[0];
-    const WalkCounts counts = Walk(selector, true, &options, nullptr, action);
+    const WalkCounts counts = Walk(selector, true, &options, nullptr, walkAction);
     return commit(finish(counts, RecursiveStatus(counts, selector, options)));
   }
   std::string input = line.names[0];
-  if (line.names.size() == 1) return commit(ConvertOne(input, &options, action, countsAtEnd));
+  if (line.names.size() == 1) return commit(ConvertOne(input, &options, action, walkAction, countsAtEnd));
   const std::string& output = line.names[1];
   if (input == "-") {
     input = platform::StandardInputPath();

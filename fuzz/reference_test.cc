@@ -551,7 +551,7 @@ TEST(ReferenceConfig, Warnings) {
             "brelvik: warning: w.cnf:4: key \"RESAMPLECOUNT\" has an empty value; 0 is used\n"
             "brelvik: warning: w.cnf:5: value \"x\\\"\\\\\\x01\\x7f\" of key \"CUTOFFFREQUENCY\" is not a number; 0 is "
             "used\n"
-            "brelvik: warning: w.cnf:8: unknown key \"\\tFILETYPE\"; line ignored\n"
+            "brelvik: warning: w.cnf:8: unknown key \"\\tFILETYPE\" (did you mean FILETYPE?); line ignored\n"
             "brelvik: warning: w.cnf:10: value \".e1\" of key \"ACCSCALINGFACTOR\" is not a number; 0 is used\n");
   EXPECT_EQ(out.options.seqnoIndex, 0);
   EXPECT_EQ(out.options.resampleCount, 0);

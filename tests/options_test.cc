@@ -185,3 +185,52 @@ TEST_F(OptionsTest, StandardInputIsARecording) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// -j N: the same stdout, stderr, feature files, summary and status as one
+// at a time, in the same order, with a failure, a warning, a folder that
+// cannot be read between them, and two recordings with one feature file.
+TEST(ParallelTest, SeveralAtOnceWriteWhatOneAtATimeWrites) {
+  auto tree = [](const fs::path& root) {
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    for (int i = 0; i < 9; ++i) {
+      std::string text = "seqno,ax,ay,az,gx,gy,gz\n";
+      for (int k = 0; k < 300 * (i + 1); ++k) text += std::to_string(k) + "," + std::to_string(k % 97) + ",0,8192,0,0," + std::to_string(i) + "\n";
+      WriteFile(root / (i % 2 ? "a" : "b") / ("r" + std::to_string(i) + ".csv"), text);
+    }
+    WriteFile(root / "a" / "bad.csv", "1,2\n");
+    WriteFile(root / "a" / "warn.csv", "h\n1,2,3,4,5,6,7\n1,2,3,4,5,6,x\n");
+    WriteFile(root / "b" / "same.csv", "1,1,1,1,1,1,1\n");
+    WriteFile(root / "b" / "same.txt", "1,2,2,2,2,2,2\n3,2,2,2,2,2,2\n");
+    WriteFile(root / "brelvik.cnf", "TXTRECORDINGS 1\n");
+  };
+  TempDir one, many;
+  tree(one.path());
+  tree(many.path());
+  const RunResult a = RunProgram(BRELVIK_PROGRAM, {"-r", "--summary", "../one_summary.csv"}, one.path());
+  const RunResult b = RunProgram(BRELVIK_PROGRAM, {"-j", "3", "-r", "--summary", "../many_summary.csv"}, many.path());
+  EXPECT_EQ(a.status, 2);
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.out, a.out);
+  EXPECT_EQ(b.err, a.err);
+  for (const char* file : {"a/r1_JUX.csv", "a/warn_JUX.csv", "b/r8_JUX.csv", "b/same_JUX.csv"}) {
+    EXPECT_EQ(ReadFile(many.path() / file), ReadFile(one.path() / file)) << file;
+  }
+  // The later of the two with one feature file wrote it, as one at a time.
+  EXPECT_EQ(Lines(ReadFile(many.path() / "b" / "same_JUX.csv")).size(), 3u);
+  EXPECT_FALSE(fs::exists(many.path() / "a" / "bad_JUX.csv"));
+  const fs::path oneSummary = one.path().parent_path() / "one_summary.csv";
+  const fs::path manySummary = many.path().parent_path() / "many_summary.csv";
+  std::string first = ReadFile(oneSummary), second = ReadFile(manySummary);
+  fs::remove(oneSummary);
+  fs::remove(manySummary);
+  EXPECT_EQ(Lines(second).size(), 13u);
+  EXPECT_EQ(second, first);
+  // Under -q the counts at the end are the same too.
+  const RunResult c = RunProgram(BRELVIK_PROGRAM, {"-q", "-j", "2", "-r"}, many.path());
+  EXPECT_NE(c.err.find("brelvik: 12 converted, 1 failed, 1 warned about, 0 passed over"), std::string::npos) << c.err;
+}
+
+}  // namespace

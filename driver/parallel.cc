@@ -1,0 +1,223 @@
+// Conversions in worker processes, passed on in order.
+#include "driver/parallel.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "recordings/conversion.h"
+#include "recordings/output_name.h"
+
+namespace {
+
+// What a worker's conversion came to: the first byte of its result.
+constexpr char kConverted = 'c';
+constexpr char kWarned = 'w';
+constexpr char kFailed = 'f';
+
+ParallelConversions* active = nullptr;
+
+// Before the program writes anything itself, every conversion handed out
+// before it passes on what it wrote.
+void DrainBeforeOutput() {
+  if (active) active->Finish();
+}
+
+void AppendSized(std::string* to, const std::string& text) {
+  const uint64_t size = text.size();
+  to->append(reinterpret_cast<const char*>(&size), sizeof size);
+  to->append(text);
+}
+
+// The next sized text of a result from at; false when it is cut short.
+bool TakeSized(const std::string& from, size_t* at, std::string* text) {
+  uint64_t size = 0;
+  if (from.size() - *at < sizeof size) return false;
+  std::memcpy(&size, from.data() + *at, sizeof size);
+  *at += sizeof size;
+  if (from.size() - *at < size) return false;
+  text->assign(from, *at, static_cast<size_t>(size));
+  *at += static_cast<size_t>(size);
+  return true;
+}
+
+}  // namespace
+
+ParallelConversions::ParallelConversions(int jobs, ConversionOptions* options, SummaryFile* summary)
+    : jobs_(jobs < 1 ? 1 : jobs), options_(options), summary_(summary) {
+  active = this;
+  SetBeforeOutput(DrainBeforeOutput);
+}
+
+ParallelConversions::~ParallelConversions() {
+  Finish();
+  for (platform::Worker& w : workers_) platform::StopWorker(&w);
+  SetBeforeOutput(nullptr);
+  active = nullptr;
+}
+
+bool ParallelConversions::StartWorkers() {
+  ConversionOptions* options = options_;
+  const bool summarize = summary_ != nullptr;
+  // A worker's task: the kind's number, then the path; its result: what
+  // came of it, the log, the messages, and the summary's bytes.
+  auto serve = [options, summarize](const std::string& task) {
+    SetBeforeOutput(nullptr);
+    const NameKind kind = static_cast<NameKind>(task[0] - '0');
+    const std::string path = task.substr(1);
+    std::string out, err;
+    CaptureOutput(&out, &err);
+    const int64_t warnings = WarningsReported();
+    std::string why;
+    RecordingSummary result;
+    char outcome = kConverted;
+    if (ConvertRecording(kind, path, nullptr, options, &why, NameUse::kInWalk, summarize ? &result : nullptr) != 0) {
+      ReportFailure(path, why);
+      outcome = kFailed;
+    } else if (WarningsReported() > warnings) {
+      outcome = kWarned;
+    }
+    CaptureOutput(nullptr, nullptr);
+    std::string reply(1, outcome);
+    AppendSized(&reply, out);
+    AppendSized(&reply, err);
+    AppendSized(&reply, outcome != kFailed && summarize
+                            ? std::string(reinterpret_cast<const char*>(&result), sizeof result)
+                            : std::string());
+    return reply;
+  };
+  std::string error;
+  // Nothing of the program's is waiting to be written while they start.
+  SetBeforeOutput(nullptr);
+  for (int i = 0; i < jobs_; ++i) {
+    platform::Worker worker;
+    if (!platform::StartWorker(serve, workers_, &worker, &error)) break;
+    workers_.push_back(worker);
+    busy_.push_back(false);
+  }
+  SetBeforeOutput(DrainBeforeOutput);
+  if (workers_.empty()) {
+    noWorkers_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool ParallelConversions::Start(NameKind kind, const std::string& path, std::string* error) {
+  if (!noWorkers_ && workers_.empty() && (!platform::WorkersSupported() || !StartWorkers())) noWorkers_ = true;
+  const std::string output = DefaultOutputName(path);
+  if (noWorkers_) {
+    // Done here, after those handed out before it.
+    Finish();
+    RecordingSummary result;
+    if (ConvertRecording(kind, path, nullptr, options_, error, NameUse::kInWalk, summary_ ? &result : nullptr) != 0) {
+      return false;
+    }
+    if (summary_) summary_->Add(path, output, result);
+    return true;
+  }
+  // Never two at once for one feature file.
+  for (;;) {
+    bool clash = false;
+    for (const Pending& p : pending_) clash = clash || (!p.done && p.output == output);
+    if (!clash) break;
+    ReceiveOne();
+  }
+  size_t idle = workers_.size();
+  for (;;) {
+    for (size_t i = 0; i < workers_.size() && idle == workers_.size(); ++i) {
+      if (!busy_[i]) idle = i;
+    }
+    if (idle < workers_.size()) break;
+    ReceiveOne();
+  }
+  std::string task(1, static_cast<char>('0' + static_cast<int>(kind)));
+  task += path;
+  std::string why;
+  if (!platform::SendTask(&workers_[idle], task, &why)) {
+    Finish();
+    *error = why;
+    return false;
+  }
+  busy_[idle] = true;
+  pending_.push_back(Pending{path, output, idle, false, std::string()});
+  return true;
+}
+
+void ParallelConversions::ReceiveOne() {
+  size_t which = 0;
+  std::string result, error;
+  if (!platform::ReceiveResult(&workers_, &which, &result, &error)) {
+    // A worker is gone: what it held failed, and no more are handed out.
+    for (Pending& p : pending_) {
+      if (!p.done) {
+        p.done = true;
+        p.result = std::string(1, kFailed);
+        AppendSized(&p.result, std::string());
+        AppendSized(&p.result, "brelvik: " + p.path + ": " + error + "\n");
+        AppendSized(&p.result, std::string());
+      }
+    }
+    for (platform::Worker& w : workers_) platform::StopWorker(&w);
+    workers_.clear();
+    busy_.clear();
+    noWorkers_ = true;
+    PassOnReady();
+    return;
+  }
+  busy_[which] = false;
+  for (Pending& p : pending_) {
+    if (!p.done && p.worker == which) {
+      p.done = true;
+      p.result = std::move(result);
+      break;
+    }
+  }
+  PassOnReady();
+}
+
+void ParallelConversions::PassOnReady() {
+  while (!pending_.empty() && pending_.front().done) {
+    const Pending done = std::move(pending_.front());
+    pending_.pop_front();
+    PassOn(done);
+  }
+}
+
+void ParallelConversions::PassOn(const Pending& done) {
+  size_t at = 1;
+  std::string out, err, summary;
+  const bool whole = !done.result.empty() && TakeSized(done.result, &at, &out) && TakeSized(done.result, &at, &err) &&
+                     TakeSized(done.result, &at, &summary);
+  // As one at a time writes them: the progress line, then the messages.
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  const char outcome = whole ? done.result[0] : kFailed;
+  if (outcome == kFailed) {
+    ++failed_;
+    return;
+  }
+  if (outcome == kWarned) ++warned_;
+  if (summary_ && summary.size() == sizeof(RecordingSummary)) {
+    RecordingSummary result;
+    std::memcpy(&result, summary.data(), sizeof result);
+    summary_->Add(done.path, done.output, result);
+  }
+}
+
+void ParallelConversions::Finish() {
+  // Not entered again from the lines it passes on.
+  static bool finishing = false;
+  if (finishing) return;
+  finishing = true;
+  while (!pending_.empty()) {
+    if (pending_.front().done || workers_.empty()) {
+      if (!pending_.front().done) break;
+      PassOnReady();
+      continue;
+    }
+    ReceiveOne();
+  }
+  finishing = false;
+}

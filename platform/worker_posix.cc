@@ -1,0 +1,145 @@
+// Worker processes on POSIX systems: fork, two pipes, messages framed by
+// an eight-byte length.
+#include "platform/worker.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads exactly size bytes; false at the end or on an error.
+bool ReadAll(int fd, char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteMessage(int fd, const std::string& text) {
+  const uint64_t size = text.size();
+  return WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size) && WriteAll(fd, text.data(), text.size());
+}
+
+bool ReadMessage(int fd, std::string* text) {
+  uint64_t size = 0;
+  if (!ReadAll(fd, reinterpret_cast<char*>(&size), sizeof size)) return false;
+  if (size > (uint64_t{1} << 32)) return false;
+  text->resize(static_cast<size_t>(size));
+  return size == 0 || ReadAll(fd, text->data(), text->size());
+}
+
+}  // namespace
+
+bool WorkersSupported() { return true; }
+
+bool StartWorker(const std::function<std::string(const std::string& task)>& serve, const std::vector<Worker>& others,
+                 Worker* worker, std::string* error) {
+  int tasks[2], results[2];
+  if (pipe(tasks) != 0) {
+    *error = std::string("cannot start a worker: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe(results) != 0) {
+    *error = std::string("cannot start a worker: ") + std::strerror(errno);
+    close(tasks[0]);
+    close(tasks[1]);
+    return false;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    *error = std::string("cannot start a worker: ") + std::strerror(errno);
+    for (int fd : {tasks[0], tasks[1], results[0], results[1]}) close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    close(tasks[1]);
+    close(results[0]);
+    // The other workers see the end of their tasks when the program closes
+    // its end: no copy of it may stay open here.
+    for (const Worker& other : others) {
+      close(other.tasks);
+      close(other.results);
+    }
+    std::string task;
+    while (ReadMessage(tasks[0], &task)) {
+      if (!WriteMessage(results[1], serve(task))) break;
+    }
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(tasks[0]);
+  close(results[1]);
+  worker->pid = pid;
+  worker->tasks = tasks[1];
+  worker->results = results[0];
+  return true;
+}
+
+bool SendTask(Worker* worker, const std::string& task, std::string* error) {
+  if (WriteMessage(worker->tasks, task)) return true;
+  *error = std::string("cannot hand a conversion to a worker: ") + std::strerror(errno);
+  return false;
+}
+
+bool ReceiveResult(std::vector<Worker>* workers, size_t* which, std::string* result, std::string* error) {
+  std::vector<pollfd> polls;
+  for (const Worker& w : *workers) polls.push_back(pollfd{w.results, POLLIN, 0});
+  for (;;) {
+    const int ready = poll(polls.data(), polls.size(), -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      *error = std::string("cannot wait for the workers: ") + std::strerror(errno);
+      return false;
+    }
+    for (size_t i = 0; i < polls.size(); ++i) {
+      if (polls[i].revents == 0) continue;
+      *which = i;
+      if (!ReadMessage(polls[i].fd, result)) {
+        *error = "a worker ended before it handed back its conversion";
+        return false;
+      }
+      return true;
+    }
+  }
+}
+
+void StopWorker(Worker* worker) {
+  if (worker->tasks >= 0) close(worker->tasks);
+  if (worker->results >= 0) close(worker->results);
+  worker->tasks = worker->results = -1;
+  if (worker->pid > 0) {
+    int status;
+    while (waitpid(static_cast<pid_t>(worker->pid), &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  worker->pid = -1;
+}
+
+}  // namespace platform
