@@ -227,33 +227,53 @@ bool IsBlank(std::string_view line) {
 // two letters changed, added, dropped or swapped (one for short keys);
 // empty when none is that near, or two are.
 std::string NearestKey(const std::string& upper) {
-  static const char* const kOthers[] = {"AXES",    "FEATURESET", "SEPARATOR", "ACCCOLUMNS", "GYROCOLUMNS",
-                                        "TIMECOLUMN", "TIMEUNIT", "GAPLIMIT",  "GYROFILE",   "ACCROWS",
-                                        "GYROROWS"};
-  std::vector<std::string> keys;
-  for (const ConfigKey& k : kKeys) keys.push_back(k.key);
-  for (const char* k : kOthers) keys.push_back(k);
-  // Optimal string alignment distance.
-  auto distance = [](const std::string& a, const std::string& b) {
-    const size_t n = a.size(), m = b.size();
-    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1));
-    for (size_t i = 0; i <= n; ++i) d[i][0] = i;
-    for (size_t j = 0; j <= m; ++j) d[0][j] = j;
-    for (size_t i = 1; i <= n; ++i) {
-      for (size_t j = 1; j <= m; ++j) {
-        const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all;
+    for (const ConfigKey& k : kKeys) all.push_back(k.key);
+    for (const char* k : {"AXES", "FEATURESET", "SEPARATOR", "ACCCOLUMNS", "GYROCOLUMNS", "TIMECOLUMN", "TIMEUNIT",
+                          "GAPLIMIT", "GYROFILE", "ACCROWS", "GYROROWS"}) {
+      all.push_back(k);
     }
-    return d[n][m];
+    return all;
+  }();
+  // Optimal string alignment distance, in three rows on the stack: the keys
+  // are short, and a text more than two letters longer is never near.
+  constexpr size_t kLongest = 32;
+  auto distance = [](const std::string& a, const std::string& b) {
+    size_t rows[3][kLongest + 1];
+    size_t* before = rows[0];
+    size_t* previous = rows[1];
+    size_t* current = rows[2];
+    for (size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      current[0] = i;
+      for (size_t j = 1; j <= b.size(); ++j) {
+        const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+        current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) current[j] = std::min(current[j], before[j - 2] + 1);
+      }
+      size_t* spare = before;
+      before = previous;
+      previous = current;
+      current = spare;
+    }
+    return previous[b.size()];
   };
-  if (upper.size() > 64) return std::string();
   std::string best;
   size_t bestDistance = 3;
   bool tie = false;
   for (const std::string& key : keys) {
     const size_t limit = key.size() <= 6 ? 1 : 2;
+    // Lengths further apart than the limit are further apart in edits too.
+    if (upper.size() > key.size() + limit || key.size() > upper.size() + limit || upper.size() > kLongest) continue;
+    // Nor is one whose letters differ by more than twice the limit: an
+    // edit changes at most two of the counts of letters.
+    int counts[256] = {};
+    for (const char c : upper) ++counts[static_cast<unsigned char>(c)];
+    for (const char c : key) --counts[static_cast<unsigned char>(c)];
+    size_t differing = 0;
+    for (const int n : counts) differing += static_cast<size_t>(n < 0 ? -n : n);
+    if (differing > 2 * limit) continue;
     const size_t dist = distance(upper, key);
     if (dist > limit) continue;
     if (dist < bestDistance) {

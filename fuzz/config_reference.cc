@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,15 @@ constexpr const char kAxesLabel[] = "Axes";
 // edit, by a plain dynamic programme over the two texts.
 std::string Suggestion(const std::string& upper) {
   if (upper.size() > 64) return "";
-  std::vector<std::string> keys;
-  for (const Key& k : kKeys) keys.push_back(k.key);
-  for (const char* k : {"AXES", "FEATURESET", "SEPARATOR", "ACCCOLUMNS", "GYROCOLUMNS", "TIMECOLUMN", "TIMEUNIT",
-                        "GAPLIMIT", "GYROFILE", "ACCROWS", "GYROROWS"}) {
-    keys.push_back(k);
-  }
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all;
+    for (const Key& k : kKeys) all.push_back(k.key);
+    for (const char* k : {"AXES", "FEATURESET", "SEPARATOR", "ACCCOLUMNS", "GYROCOLUMNS", "TIMECOLUMN", "TIMEUNIT",
+                          "GAPLIMIT", "GYROFILE", "ACCROWS", "GYROROWS"}) {
+      all.push_back(k);
+    }
+    return all;
+  }();
   auto edits = [](const std::string& a, const std::string& b) {
     std::vector<std::vector<int>> t(a.size() + 1, std::vector<int>(b.size() + 1, 0));
     for (size_t i = 0; i <= a.size(); ++i) {
@@ -81,6 +85,15 @@ std::string Suggestion(const std::string& upper) {
   int foundEdits = 99;
   int count = 0;
   for (const std::string& k : keys) {
+    const size_t most = k.size() <= 6 ? 1 : 2;
+    if (upper.size() > k.size() + most || k.size() > upper.size() + most) continue;
+    // Each edit changes at most two letters' counts.
+    std::map<char, int> letters;
+    for (const char c : upper) ++letters[c];
+    for (const char c : k) --letters[c];
+    size_t apart = 0;
+    for (const auto& entry : letters) apart += static_cast<size_t>(std::abs(entry.second));
+    if (apart > 2 * most) continue;
     const int e = edits(upper, k);
     if (e > (k.size() <= 6 ? 1 : 2)) continue;
     if (e < foundEdits) {
