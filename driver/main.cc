@@ -329,9 +329,8 @@ int Run(int argc, char** argv) {
         return conversions->Start(kind, path, why);
       };
       walkAction = &starting;
-    } else {
-      ReportWarning("-j " + std::to_string(line.jobs) + ": conversions run one at a time on this system");
     }
+    // Without workers (Windows) they run one at a time, as documented.
   }
   // The counts at the end of a walk: for a terminal, or when the log is off.
   const bool countsAtEnd = line.quiet || platform::StandardErrorIsTerminal();
