@@ -202,19 +202,27 @@ usage=$'Usage: brelvik <csv_file> [<jux_file>]\n       brelvik <file_selector>\n
 
 # ---------------------------------------------------------------------------
 begin "wrong argument count"
+# A usage error: the reason, then the usage, on stderr; nothing on stdout.
 write brelvik.cnf $'FILETYPE 2\n'
 run
 expect_status 1
-expect_out "$usage"
-expect_err_empty
+expect_out ""
+expect_err "brelvik: no recording named"$'\n'"$usage"
 run a b c
 expect_status 1
-expect_out "$usage"
+expect_out ""
+expect_err_has "3 names given"
+expect_err_has "$usage"
 run -r '*.csv' '*.bin'
 expect_status 1
-expect_out "$usage"
+expect_out ""
+expect_err_has "2 names after -r"
+run --help
+expect_status 0
+expect_err_empty
+if [[ "$out" == "$usage"* ]]; then pass; else fail "--help does not begin with the usage: $out"; fi
 # Standard output is text: its lines end in CR LF.
-if [ "$(grep -c $'\r$' "$out_raw")" -eq 3 ]; then pass; else fail "usage lines do not end in CR LF"; fi
+if [ "$(grep -c $'\r$' "$out_raw")" -eq "$(grep -c '' "$out_raw")" ]; then pass; else fail "help lines do not end in CR LF"; fi
 
 begin "one name writes the feature file beside it"
 mkdir data
