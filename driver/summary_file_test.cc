@@ -22,6 +22,21 @@ using testutil::FaultFileSystem;
 using testutil::ReadFile;
 using testutil::TempDir;
 using testutil::WriteFile;
+
+// A summary as written, with its line ends as LF: on Windows the program
+// writes text lines ending in CR LF, as it does feature files.
+std::string Written(const std::filesystem::path& path) {
+  std::string text = ReadFile(path);
+#ifdef _WIN32
+  std::string lf;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf += text[i];
+  }
+  text = lf;
+#endif
+  return text;
+}
 namespace fs = std::filesystem;
 
 const std::string kHeaderLine = std::string(kSummaryHeader) + "\n";
@@ -151,7 +166,7 @@ TEST_F(SummaryFileTest, RowsInTheOrderAdded) {
     EXPECT_EQ(summary.rows(), 2);
     EXPECT_EQ(ReadFile(out_), earlier ? previous_ : "") << "written before the commit";
     ASSERT_TRUE(summary.Commit(&error)) << error;
-    EXPECT_EQ(ReadFile(out_), kHeaderLine + SummaryLine("b,2.csv", "b,2_JUX.csv", FallSummary()) +
+    EXPECT_EQ(Written(out_), kHeaderLine + SummaryLine("b,2.csv", "b,2_JUX.csv", FallSummary()) +
                                   SummaryLine("a.csv", "a_JUX.csv", RecordingSummary{}));
     EXPECT_EQ(Names(), std::vector<std::string>{"summary.csv"});
   }
@@ -162,7 +177,7 @@ TEST_F(SummaryFileTest, NoRowsGiveTheHeaderAlone) {
   std::string error;
   ASSERT_TRUE(summary.Open(out_, &error)) << error;
   ASSERT_TRUE(summary.Commit(&error)) << error;
-  EXPECT_EQ(ReadFile(out_), kHeaderLine);
+  EXPECT_EQ(Written(out_), kHeaderLine);
 }
 
 // What Open refuses, before anything is converted; what was there stays.
@@ -213,7 +228,7 @@ TEST_F(SummaryFileTest, AnEmptyFileMayBeReplaced) {
   std::string error;
   ASSERT_TRUE(summary.Open(out_, &error)) << error;
   ASSERT_TRUE(summary.Commit(&error)) << error;
-  EXPECT_EQ(ReadFile(out_), kHeaderLine);
+  EXPECT_EQ(Written(out_), kHeaderLine);
 }
 
 // A recording that took the summary's place while the run went on stays.
