@@ -23,18 +23,14 @@ int ConvertFile(const std::string& inputName, const std::string* outputName,
       break;
   }
   // A name that nearly names a recording says what would take it.
-  const size_t dot = inputName.rfind('.');
-  const std::string ending = dot == std::string::npos ? std::string() : inputName.substr(dot);
-  std::string lower = ending;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower != ending && (lower == ".csv" || lower == ".bin" || lower == ".txt" || lower == ".dat")) {
+  std::string ending, lower;
+  const NearMiss near = NearMissOf(inputName, *options, &ending, &lower);
+  if (near == NearMiss::kCase) {
     *error = "not a recording: the name ends in \"" + ending + "\", and endings are compared as written (\"" + lower +
              "\" would be read)";
-  } else if (ending == ".txt" && options->txtRecordings == 0) {
+  } else if (near == NearMiss::kTxtKey) {
     *error = "not a recording: TXTRECORDINGS 1 reads names ending in \".txt\" as text recordings";
-  } else if (ending == ".dat" && options->datRecordings == 0) {
+  } else if (near == NearMiss::kDatKey) {
     *error = "not a recording: DATRECORDINGS 1 reads names ending in \".dat\" as text recordings";
   } else {
     *error = "not a recording: the name ends neither in \".csv\" nor in \".bin\" (FILETYPE 4 reads other names as data sets)";

@@ -147,22 +147,19 @@ class Walker {
   // Names that a recording's ending nearly fits: another case, or an
   // ending that a key would take.
   void NoteNearMiss(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return;
-    const std::string ending = name.substr(dot);
-    std::string lower = ending;
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    std::string reason;
-    if (lower != ending && (lower == ".csv" || lower == ".bin" || lower == ".txt" || lower == ".dat")) {
-      reason = "ending in " + ending + ": endings are compared as written";
-    } else if (ending == ".txt" && options_->txtRecordings == 0) {
-      reason = "ending in .txt: TXTRECORDINGS 1 reads them";
-    } else if (ending == ".dat" && options_->datRecordings == 0) {
-      reason = "ending in .dat: DATRECORDINGS 1 reads them";
-    } else {
-      return;
+    std::string ending, lower, reason;
+    switch (NearMissOf(name, *options_, &ending, &lower)) {
+      case NearMiss::kCase:
+        reason = "ending in " + ending + ": endings are compared as written";
+        break;
+      case NearMiss::kTxtKey:
+        reason = "ending in .txt: TXTRECORDINGS 1 reads them";
+        break;
+      case NearMiss::kDatKey:
+        reason = "ending in .dat: DATRECORDINGS 1 reads them";
+        break;
+      case NearMiss::kNone:
+        return;
     }
     ++counts_->nearMisses[reason];
   }

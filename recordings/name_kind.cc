@@ -1,6 +1,8 @@
 // Recordings by the ending of their names.
 #include "recordings/name_kind.h"
 
+#include <string>
+
 #include "recordings/output_name.h"
 #include "recordings/table_layout.h"
 
@@ -27,4 +29,20 @@ NameKind KindOfName(std::string_view name, const ConversionOptions& options, Nam
   if (EndsWith(name, ".bin")) return NameKind::kDataSet;
   if (use == NameUse::kNamed && options.fileType == 4) return NameKind::kDataSet;
   return NameKind::kOther;
+}
+
+NearMiss NearMissOf(std::string_view name, const ConversionOptions& options, std::string* ending,
+                    std::string* lower) {
+  const size_t dot = name.rfind('.');
+  *ending = dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+  *lower = *ending;
+  for (char& c : *lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (*lower != *ending && (*lower == ".csv" || *lower == ".bin" || *lower == ".txt" || *lower == ".dat")) {
+    return NearMiss::kCase;
+  }
+  if (*ending == ".txt" && options.txtRecordings == 0) return NearMiss::kTxtKey;
+  if (*ending == ".dat" && options.datRecordings == 0) return NearMiss::kDatKey;
+  return NearMiss::kNone;
 }

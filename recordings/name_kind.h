@@ -31,4 +31,11 @@ enum class NameUse {
 // refused by the reader when named).
 NameKind KindOfName(std::string_view name, const ConversionOptions& options, NameUse use);
 
+// Why a name that is no recording nearly is one: its ending is one of a
+// recording's in another case (ending ".CSV", lower ".csv"), or ".txt" or
+// ".dat" without the key that takes it.
+enum class NearMiss { kNone, kCase, kTxtKey, kDatKey };
+NearMiss NearMissOf(std::string_view name, const ConversionOptions& options, std::string* ending,
+                    std::string* lower);
+
 #endif  // BRELVIK_RECORDINGS_NAME_KIND_H_
