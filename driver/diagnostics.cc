@@ -12,6 +12,8 @@ int64_t warnings = 0;
 void (*beforeOutput)() = nullptr;
 std::string* capturedOut = nullptr;
 std::string* capturedErr = nullptr;
+size_t statusWidth = 0;  // characters of the status line shown, 0 for none
+bool logOnTerminal = true;
 
 // One whole line in one call, after what standard output holds.
 void Emit(const std::string& text) {
@@ -19,6 +21,7 @@ void Emit(const std::string& text) {
     *capturedErr += Printable(text) + "\n";
     return;
   }
+  EraseStatus();
   if (beforeOutput) beforeOutput();
   const std::string line = Printable(text) + "\n";
   std::fflush(stdout);
@@ -79,6 +82,7 @@ void Log(const char* format, ...) {
     va_end(arguments);
     return;
   }
+  if (logOnTerminal) EraseStatus();
   if (beforeOutput) beforeOutput();
   std::vprintf(format, arguments);
   va_end(arguments);
@@ -88,6 +92,31 @@ void CaptureOutput(std::string* out, std::string* err) {
   capturedOut = out;
   capturedErr = err;
 }
+
+void ShowStatus(const std::string& text) {
+  const std::string shown = Printable(text);
+  // Spaces over whatever is left of a longer line before it.
+  std::string line = "\r" + shown;
+  if (shown.size() < statusWidth) line += std::string(statusWidth - shown.size(), ' ');
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  statusWidth = shown.size() > 0 ? shown.size() : 1;
+}
+
+void SetLogOnTerminal(bool shared) { logOnTerminal = shared; }
+
+bool LogOnTerminal() { return logOnTerminal; }
+
+void EraseStatus() {
+  if (statusWidth == 0) return;
+  const std::string blank = "\r" + std::string(statusWidth, ' ') + "\r";
+  statusWidth = 0;
+  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool StatusShown() { return statusWidth > 0; }
 
 int64_t WarningsReported() { return warnings; }
 

@@ -50,6 +50,20 @@ void SetBeforeOutput(void (*before)());
 // both writes them again.
 void CaptureOutput(std::string* out, std::string* err);
 
+// A status line on standard error (how far a long walk has come, on a
+// terminal): written after a carriage return and without a line end, so
+// that the next one replaces it.  Anything else the program writes on
+// either stream erases it first; it is drawn again by the next ShowStatus.
+void ShowStatus(const std::string& text);
+// Whether the log shares the terminal with the status line, so that each
+// of its lines erases the status line first (messages on stderr always do).
+void SetLogOnTerminal(bool shared);
+bool LogOnTerminal();
+// Erases the status line when one is shown.
+void EraseStatus();
+// Whether a status line is shown now (not erased since it was drawn).
+bool StatusShown();
+
 // Warnings reported so far in this run (for --strict, and the count at the
 // end of a walk).
 int64_t WarningsReported();

@@ -21,6 +21,7 @@
 #include "driver/convert.h"
 #include "driver/diagnostics.h"
 #include "driver/parallel.h"
+#include "driver/progress.h"
 #include "driver/summary_file.h"
 #include "driver/walk.h"
 #include "features/options.h"
@@ -84,16 +85,59 @@ void WarnAboutRates(const ConversionOptions& options) {
 // A walk of the working directory, or of the directory part of the selector.
 // The conversions run at once (-j), while a walk hands them out.
 ParallelConversions* parallel = nullptr;
+// The walk's progress line is shown (a terminal, the log on).
+bool showProgress = false;
+
+void WalkFrom(const std::string* selector, bool recursive, ConversionOptions* options, WalkCounts* counts,
+              const FileIdentity* skip, const WalkAction* action) {
+  if (!selector) {
+    ProcessDirectory(".", nullptr, recursive, options, counts, skip, action);
+  } else {
+    std::string directory, pattern;
+    SplitSelector(*selector, &directory, &pattern);
+    ProcessDirectory(directory, &pattern, recursive, options, counts, skip, action);
+  }
+}
+
+// The recordings a walk would convert, found without a word: what the
+// walk itself will report, it reports then.
+int64_t CountRecordings(const std::string* selector, bool recursive, ConversionOptions* options,
+                        const FileIdentity* skip) {
+  int64_t found = 0;
+  const WalkAction count = [&found](NameKind, const std::string&, std::string*) {
+    ++found;
+    return true;
+  };
+  std::string unheard;
+  CaptureOutput(&unheard, &unheard);
+  WalkCounts counts;
+  WalkFrom(selector, recursive, options, &counts, skip, &count);
+  CaptureOutput(nullptr, nullptr);
+  return found;
+}
 
 WalkCounts Walk(const std::string* selector, bool recursive, ConversionOptions* options,
                 const FileIdentity* skip = nullptr, const WalkAction* action = nullptr) {
   WalkCounts counts;
-  if (!selector) {
-    ProcessDirectory(".", nullptr, recursive, options, &counts, skip, action);
+  if (!showProgress) {
+    WalkFrom(selector, recursive, options, &counts, skip, action);
   } else {
-    std::string directory, pattern;
-    SplitSelector(*selector, &directory, &pattern);
-    ProcessDirectory(directory, &pattern, recursive, options, &counts, skip, action);
+    Progress progress(CountRecordings(selector, recursive, options, skip));
+    // Each recording's end moves the line on: reported by the conversions
+    // run at once, or here after each one done in turn.
+    if (parallel) parallel->OnDone([&progress](int64_t rows) { progress.Done(rows); });
+    const WalkAction step = [&](NameKind kind, const std::string& path, std::string* error) {
+      const int64_t rows = RowsConverted();
+      const bool done = action ? (*action)(kind, path, error)
+                               : ConvertRecording(kind, path, nullptr, options, error, NameUse::kInWalk) == 0;
+      if (!parallel) progress.Done(done ? RowsConverted() - rows : 0);
+      return done;
+    };
+    WalkFrom(selector, recursive, options, &counts, skip, &step);
+    if (parallel) {
+      parallel->Finish();
+      parallel->OnDone(nullptr);
+    }
   }
   if (parallel) {
     // Each was counted as converted when it started.
@@ -332,6 +376,9 @@ int Run(int argc, char** argv) {
     }
     // Without workers (Windows) they run one at a time, as documented.
   }
+  // The progress of a walk, on a terminal, unless the log is off.
+  showProgress = !line.quiet && !line.list && platform::StandardErrorIsTerminal();
+  SetLogOnTerminal(platform::StandardOutputIsTerminal());
   // The counts at the end of a walk: for a terminal, or when the log is off.
   const bool countsAtEnd = line.quiet || platform::StandardErrorIsTerminal();
   auto finish = [&](const WalkCounts& counts, int status) {

@@ -60,7 +60,8 @@ bool ParallelConversions::StartWorkers() {
   ConversionOptions* options = options_;
   const bool summarize = summary_ != nullptr;
   // A worker's task: the kind's number, then the path; its result: what
-  // came of it, the log, the messages, and the summary's bytes.
+  // came of it, the log, the messages, the summary's bytes and the rows
+  // written.
   auto serve = [options, summarize](const std::string& task) {
     SetBeforeOutput(nullptr);
     const NameKind kind = static_cast<NameKind>(task[0] - '0');
@@ -68,6 +69,7 @@ bool ParallelConversions::StartWorkers() {
     std::string out, err;
     CaptureOutput(&out, &err);
     const int64_t warnings = WarningsReported();
+    const int64_t rows = RowsConverted();
     std::string why;
     RecordingSummary result;
     char outcome = kConverted;
@@ -84,6 +86,8 @@ bool ParallelConversions::StartWorkers() {
     AppendSized(&reply, outcome != kFailed && summarize
                             ? std::string(reinterpret_cast<const char*>(&result), sizeof result)
                             : std::string());
+    const int64_t written = RowsConverted() - rows;
+    AppendSized(&reply, std::string(reinterpret_cast<const char*>(&written), sizeof written));
     return reply;
   };
   std::string error;
@@ -110,10 +114,13 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
     // Done here, after those handed out before it.
     Finish();
     RecordingSummary result;
+    const int64_t rows = RowsConverted();
     if (ConvertRecording(kind, path, nullptr, options_, error, NameUse::kInWalk, summary_ ? &result : nullptr) != 0) {
+      if (onDone_) onDone_(0);
       return false;
     }
     if (summary_) summary_->Add(path, output, result);
+    if (onDone_) onDone_(RowsConverted() - rows);
     return true;
   }
   // Never two at once for one feature file.
@@ -186,14 +193,18 @@ void ParallelConversions::PassOnReady() {
 
 void ParallelConversions::PassOn(const Pending& done) {
   size_t at = 1;
-  std::string out, err, summary;
+  std::string out, err, summary, rows;
   const bool whole = !done.result.empty() && TakeSized(done.result, &at, &out) && TakeSized(done.result, &at, &err) &&
-                     TakeSized(done.result, &at, &summary);
-  // As one at a time writes them: the progress line, then the messages.
+                     TakeSized(done.result, &at, &summary) && TakeSized(done.result, &at, &rows);
+  // As one at a time writes them: the log line, then the messages.
+  if (!err.empty() || (!out.empty() && LogOnTerminal())) EraseStatus();
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   const char outcome = whole ? done.result[0] : kFailed;
+  int64_t written = 0;
+  if (outcome != kFailed && rows.size() == sizeof written) std::memcpy(&written, rows.data(), sizeof written);
+  if (onDone_) onDone_(outcome == kFailed ? 0 : written);
   if (outcome == kFailed) {
     ++failed_;
     return;

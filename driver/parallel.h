@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ class ParallelConversions {
   // workers, done here and succeeded; false with *error filled when it was
   // done here and failed.
   bool Start(NameKind kind, const std::string& path, std::string* error);
+
+  // Called as each conversion ends, in the order handed out, with the rows
+  // it wrote (0 when it failed): the progress of the walk.
+  void OnDone(std::function<void(int64_t rows)> done) { onDone_ = std::move(done); }
 
   // Waits for every conversion handed out and passes on what each wrote.
   void Finish();
@@ -64,6 +69,7 @@ class ParallelConversions {
   std::deque<Pending> pending_;
   int64_t failed_ = 0;
   int64_t warned_ = 0;
+  std::function<void(int64_t)> onDone_;
 };
 
 #endif  // BRELVIK_DRIVER_PARALLEL_H_

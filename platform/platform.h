@@ -54,6 +54,7 @@ std::string StandardInputPath();
 // Whether standard error is a terminal (for the progress line and the
 // count at the end of a walk).
 bool StandardErrorIsTerminal();
+bool StandardOutputIsTerminal();
 
 #if !defined(_WIN32)
 // Fills *target with the text of the symbolic link `link`, whatever its

@@ -80,5 +80,6 @@ std::string SystemConfigPath() { return "/etc/brelvik.cnf"; }
 std::string StandardInputPath() { return "/dev/stdin"; }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace platform

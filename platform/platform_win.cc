@@ -93,5 +93,6 @@ std::string SystemConfigPath() { return std::string(); }
 std::string StandardInputPath() { return std::string(); }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 }  // namespace platform

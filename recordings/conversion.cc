@@ -11,6 +11,12 @@
 #include "recordings/table_recording.h"
 #include "recordings/text_recording.h"
 
+namespace {
+int64_t rowsConverted = 0;
+}  // namespace
+
+int64_t RowsConverted() { return rowsConverted; }
+
 std::unique_ptr<SampleSource> OpenSampleSource(NameKind kind, const std::string& inputName,
                                                const ConversionOptions& options, std::string* error,
                                                NameUse use) {
@@ -57,6 +63,7 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
     return -1;
   }
   if (CloseProcessor(&processor, error) != 0) return -1;
+  rowsConverted += processor.rowCount;
   if (summary) *summary = accumulator.Result();
   source->WarnAboutSkipped(inputName);
   return 0;

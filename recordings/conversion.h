@@ -5,6 +5,7 @@
 #ifndef BRELVIK_RECORDINGS_CONVERSION_H_
 #define BRELVIK_RECORDINGS_CONVERSION_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -62,5 +63,9 @@ int Convert(SampleSource* source, const std::string& inputName, const std::strin
 int ConvertRecording(NameKind kind, const std::string& inputName, const std::string* outputName,
                      ConversionOptions* options, std::string* error, NameUse use = NameUse::kNamed,
                      RecordingSummary* summary = nullptr);
+
+// Rows written by every conversion of this process that succeeded (for
+// the progress of a walk).
+int64_t RowsConverted();
 
 #endif  // BRELVIK_RECORDINGS_CONVERSION_H_

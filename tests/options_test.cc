@@ -183,7 +183,6 @@ TEST_F(OptionsTest, StandardInputIsARecording) {
   EXPECT_EQ(ReadFile(dir_.path() / "from_stdin.csv"), ReadFile(dir_.path() / "walk01_JUX.csv"));
 }
 #endif
-
 }  // namespace
 
 namespace {
@@ -231,6 +230,60 @@ TEST(ParallelTest, SeveralAtOnceWriteWhatOneAtATimeWrites) {
   // Under -q the counts at the end are the same too.
   const RunResult c = RunProgram(BRELVIK_PROGRAM, {"-q", "-j", "2", "-r"}, many.path());
   EXPECT_NE(c.err.find("brelvik: 12 converted, 1 failed, 1 warned about, 0 passed over"), std::string::npos) << c.err;
+}
+
+// On a terminal a walk shows how far it has come on one line, rewritten in
+// place and erased before anything else is written and at the end; never
+// under -q, and never when stderr is a file.
+TEST(ProgressTest, ALineOnATerminalOnly) {
+  TempDir dir;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) WriteFile(dir.path() / name, kRecording);
+  WriteFile(dir.path() / "bad.csv", "1,2\n");
+  // What the terminal shows in the end: a carriage return takes the
+  // cursor to the start of the line, and what follows writes over what was
+  // there (spaces at the end of a line are not seen).  A message written
+  // over the line without erasing it first keeps the line's remains.
+  auto kept = [](const std::string& err) {
+    std::string text, line;
+    size_t cursor = 0;
+    for (const char c : err) {
+      if (c == '\r') {
+        cursor = 0;
+      } else if (c == '\n') {
+        text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+        line.clear();
+        cursor = 0;
+      } else {
+        if (cursor < line.size()) line[cursor] = c; else line += c;
+        ++cursor;
+      }
+    }
+    return text + line.substr(0, line.find_last_not_of(' ') + 1);
+  };
+  const RunResult file = RunProgram(BRELVIK_PROGRAM, {"-r"}, dir.path());
+  EXPECT_EQ(file.err.find('\r'), std::string::npos) << file.err;
+  const std::string counts = "brelvik: 3 converted, 1 failed, 0 warned about, 0 passed over\n";
+  testutil::RunOptions terminal;
+  terminal.errTerminal = true;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-r"}, std::vector<std::string>{"-j", "2", "-r"}, std::vector<std::string>{"*.csv"}}) {
+    const RunResult r = RunProgram(BRELVIK_PROGRAM, args, dir.path(), terminal);
+    const std::string what = args[0] + " " + args.back();
+    EXPECT_EQ(r.status, 2) << what;
+    // Drawn after the first recording (a.csv), of the four found.
+    EXPECT_NE(r.err.find("\rbrelvik: 1/4 recordings"), std::string::npos) << what << ": " << r.err;
+    // The messages as without a terminal, and the counts at the end.
+    EXPECT_EQ(kept(r.err), file.err + counts) << what << ": " << r.err;
+    // Nothing of the line is left behind the counts.
+    EXPECT_EQ(r.err.substr(r.err.size() - counts.size()), counts) << what;
+    // The feature files are those of a run without a terminal.
+    EXPECT_EQ(ReadFile(dir.path() / "a_JUX.csv"), ReadFile(dir.path() / "c_JUX.csv"));
+  }
+  const RunResult quiet = RunProgram(BRELVIK_PROGRAM, {"-q", "-r"}, dir.path(), terminal);
+  EXPECT_EQ(quiet.err, file.err + counts);
+  // A single recording is no walk: no line.
+  const RunResult single = RunProgram(BRELVIK_PROGRAM, {"a.csv"}, dir.path(), terminal);
+  EXPECT_EQ(single.err, "");
 }
 
 }  // namespace

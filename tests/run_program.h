@@ -7,8 +7,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@ struct RunOptions {
   int umask = -1;           // -1: inherit
   int uid = -1;             // -1: stay
   long stackLimitKiB = -1;  // -1: inherit
+  // Standard error is a terminal (a pseudo-terminal in raw mode, so the
+  // bytes arrive as written) rather than a file.
+  bool errTerminal = false;
 };
 
 // Permissions do not apply to root: when the suite runs as root, the
@@ -56,12 +62,27 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   const std::string outPath = capture.file("stdout");
   const std::string errPath = capture.file("stderr");
   RunResult result;
+  int terminal = -1;
+  std::string terminalName;
+  if (options.errTerminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 || !ptsname(terminal)) return result;
+    terminalName = ptsname(terminal);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(120);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = options.errTerminal ? open(terminalName.c_str(), O_RDWR | O_NOCTTY)
+                                  : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0) _exit(121);
+    if (options.errTerminal) {
+      close(terminal);
+      termios mode{};
+      if (tcgetattr(err, &mode) != 0) _exit(125);
+      cfmakeraw(&mode);
+      if (tcsetattr(err, TCSANOW, &mode) != 0) _exit(125);
+    }
     dup2(out, 1);
     dup2(err, 2);
     if (options.umask >= 0) umask(static_cast<mode_t>(options.umask));
@@ -82,11 +103,27 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     execv(program.c_str(), argv.data());
     _exit(122);
   }
+  if (terminal >= 0) {
+    // Read as it comes (the terminal holds little), until the program's
+    // side is closed.
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(terminal, buffer, sizeof buffer);
+      if (got > 0) {
+        result.err.append(buffer, static_cast<size_t>(got));
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+    close(terminal);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  if (terminal < 0) result.err = ReadFile(errPath);
   return result;
 }
 
