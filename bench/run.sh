@@ -7,7 +7,8 @@
 # recording and on a recording that is one 200 MB line.  Besides the integer
 # form and the data set it measures the real form (the same values with three
 # decimals, FILETYPE 2), the nine padded columns of the padded9 profile, and
-# a walk (-r) over a tree of 4,500 recordings of 10 samples, the integer
+# a walk (-r) over a tree of 4,500 recordings of 10 samples, a walk over
+# 4,500 recordings of 2,000 samples one and two at once (-j 1, -j 2), the integer
 # form under FEATURESET 2, the research feature set, and two split, timed
 # layouts read with the mobifall profile (acceleration and angular rate in
 # files of their own, at irregular times in nanoseconds, resampled at 100
@@ -189,6 +190,27 @@ walk_tree() {
   echo "$tree"
 }
 
+# parallel_tree: a tree of 4,500 recordings of 2,000 samples (45 folders of
+# 100), ten recordings of their own noise copied round.
+parallel_tree() {
+  local tree="$work/parallel"
+  if [ ! -f "$tree/done" ]; then
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    local d f
+    for ((f = 0; f < 10; ++f)); do
+      "$generator_program" --scenario fall --form int --samples 2000 --noise 20 --seed $((f + 1)) -o "$tree/one$f.csv"
+    done
+    for ((d = 0; d < 45; ++d)); do
+      mkdir "$tree/s$d"
+      for ((f = 0; f < 100; ++f)); do cp "$tree/one$((f % 10)).csv" "$tree/s$d/r$f.csv"; done
+    done
+    rm "$tree"/one*.csv
+    touch "$tree/done"
+  fi
+  echo "$tree"
+}
+
 # One line of 200 MB without a line feed: seven fields, then junk.
 long_line() {
   local path="$work/one_line_200MB.csv"
@@ -218,6 +240,7 @@ counted_fs2=$(recording fs2 "$counted_samples")
 counted_split=$(recording split "$counted_samples")
 counted_split100=$(recording split100 "$counted_samples")
 tree=$(walk_tree)
+ptree=$(parallel_tree)
 
 # ---- helpers ---------------------------------------------------------------
 # seconds PROG INPUT OUTPUT: wall time of one conversion, run in the input's
@@ -408,6 +431,45 @@ if [ -n "$baseline" ]; then
     "$(printf '%8.3f s  %6s us per file' "$walk_base_best" "$(per_file "$walk_base_best")")"
 fi
 find "$tree" -name '*_JUX.csv' -delete
+
+# ---- the same walk over larger recordings, one and two at once ----------------
+# parallel_seconds JOBS: wall time of brelvik -j JOBS -r over the larger
+# tree, its feature files removed before each run; its stdout, stderr and a
+# digest of every feature file kept in $work/parallel-JOBS.*.
+parallel_seconds() {
+  local start end
+  find "$ptree" -name '*_JUX.csv' -delete
+  start=$EPOCHREALTIME
+  (cd "$ptree" && "$program" -j "$1" -r >"$work/parallel-$1.out" 2>"$work/parallel-$1.err")
+  end=$EPOCHREALTIME
+  (cd "$ptree" && find . -name '*_JUX.csv' | LC_ALL=C sort | xargs md5sum) >"$work/parallel-$1.md5"
+  if [ "$(wc -l <"$work/parallel-$1.md5")" -ne 4500 ]; then
+    echo "run.sh: the walk with -j $1 wrote $(wc -l <"$work/parallel-$1.md5") feature files, not 4500" >&2
+    exit 1
+  fi
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
+}
+echo "== walk over 4,500 recordings of 2,000 samples, -j 1 and -j 2 ($(nproc) cores)"
+j1_best="" j2_best=""
+for ((i = 0; i < runs; ++i)); do
+  j1_best=$(min "$(parallel_seconds 1)" "$j1_best")
+  j2_best=$(min "$(parallel_seconds 2)" "$j2_best")
+done
+for part in out err md5; do
+  if ! cmp -s "$work/parallel-1.$part" "$work/parallel-2.$part"; then
+    echo "run.sh: -j 2 and -j 1 differ in their $part" >&2
+    exit 1
+  fi
+done
+j_ratio=$(awk -v a="$j1_best" -v b="$j2_best" 'BEGIN { printf "%.2f", a / b }')
+j_rate() { awk -v s="$1" 'BEGIN { printf "%.2f", 4500 * 2000 / s / 1e6 }'; }
+echo "  -j 1: $j1_best s ($(j_rate "$j1_best") M samples/s); -j 2: $j2_best s ($(j_rate "$j2_best") M samples/s):" \
+  "$j_ratio times the throughput; stdout, stderr and feature files identical"
+row "end to end: walk (-r) over 4,500 recordings of 2,000 samples, -j 1" \
+  "$(printf '%8.3f s  %6s M samples/s' "$j1_best" "$(j_rate "$j1_best")")"
+row "end to end: the same, -j 2 (identical output)" \
+  "$(printf '%8.3f s  %6s M samples/s  %s x' "$j2_best" "$(j_rate "$j2_best")" "$j_ratio")"
+find "$ptree" -name '*_JUX.csv' -delete
 
 # ---- instructions of the whole program -------------------------------------
 if [ "$callgrind" = 1 ]; then
