@@ -17,6 +17,10 @@ constexpr char kFailed = 'f';
 
 ParallelConversions* active = nullptr;
 
+// Conversions handed to one worker at most: the one it converts and the
+// next.
+constexpr int kQueueDepth = 2;
+
 // Before the program writes anything itself, every conversion handed out
 // before it passes on what it wrote.
 void DrainBeforeOutput() {
@@ -97,7 +101,7 @@ bool ParallelConversions::StartWorkers() {
     platform::Worker worker;
     if (!platform::StartWorker(serve, workers_, &worker, &error)) break;
     workers_.push_back(worker);
-    busy_.push_back(false);
+    queued_.push_back(0);
   }
   SetBeforeOutput(DrainBeforeOutput);
   if (workers_.empty()) {
@@ -130,13 +134,17 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
     if (!clash) break;
     ReceiveOne();
   }
+  // The worker with the fewest queued, one that has none first: each may
+  // hold the next one while it converts, so that none waits for the
+  // program to hand it out.
   size_t idle = workers_.size();
   for (;;) {
-    for (size_t i = 0; i < workers_.size() && idle == workers_.size(); ++i) {
-      if (!busy_[i]) idle = i;
+    for (size_t i = 0; i < workers_.size(); ++i) {
+      if (queued_[i] < kQueueDepth && (idle == workers_.size() || queued_[i] < queued_[idle])) idle = i;
     }
     if (idle < workers_.size()) break;
     ReceiveOne();
+    if (workers_.empty()) return Start(kind, path, error);
   }
   std::string task(1, static_cast<char>('0' + static_cast<int>(kind)));
   task += path;
@@ -146,7 +154,7 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
     *error = why;
     return false;
   }
-  busy_[idle] = true;
+  ++queued_[idle];
   pending_.push_back(Pending{path, output, idle, false, std::string()});
   return true;
 }
@@ -167,12 +175,12 @@ void ParallelConversions::ReceiveOne() {
     }
     for (platform::Worker& w : workers_) platform::StopWorker(&w);
     workers_.clear();
-    busy_.clear();
+    queued_.clear();
     noWorkers_ = true;
     PassOnReady();
     return;
   }
-  busy_[which] = false;
+  --queued_[which];
   for (Pending& p : pending_) {
     if (!p.done && p.worker == which) {
       p.done = true;

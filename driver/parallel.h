@@ -64,7 +64,7 @@ class ParallelConversions {
   ConversionOptions* options_;
   SummaryFile* summary_;
   std::vector<platform::Worker> workers_;
-  std::vector<bool> busy_;
+  std::vector<int> queued_;  // conversions handed to each worker and not yet received
   bool noWorkers_ = false;
   std::deque<Pending> pending_;
   int64_t failed_ = 0;

@@ -40,9 +40,13 @@ bool ReadAll(int fd, char* data, size_t size) {
   return true;
 }
 
+// The length and the text in one write: one call, and the reader wakes
+// once.
 bool WriteMessage(int fd, const std::string& text) {
   const uint64_t size = text.size();
-  return WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size) && WriteAll(fd, text.data(), text.size());
+  std::string message(reinterpret_cast<const char*>(&size), sizeof size);
+  message += text;
+  return WriteAll(fd, message.data(), message.size());
 }
 
 bool ReadMessage(int fd, std::string* text) {
