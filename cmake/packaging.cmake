@@ -4,7 +4,8 @@
 # `cpack --config build/CPackConfig.cmake` builds a .deb and a .tar.gz.
 #
 #   bin/brelvik, bin/brelvik-plot
-#   share/man/man1/brelvik.1             (brelvik.1.gz in the .deb)
+#   share/man/man1/brelvik.1,            (brelvik.1.gz and brelvik-plot.1.gz
+#                  brelvik-plot.1         in the .deb)
 #   share/brelvik/profiles/<dataset>/    brelvik.cnf and README.md
 #   share/doc/brelvik/                   README.md, LICENSE, CITATION.cff,
 #                                        docs/ (the pages and figures the
@@ -28,9 +29,12 @@ endif()
 install(TARGETS brelvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/plot_features.py
         DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME brelvik-plot)
-# The manual page carries the version set once, in the project() line.
-configure_file(${CMAKE_SOURCE_DIR}/docs/brelvik.1.in ${CMAKE_BINARY_DIR}/brelvik.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/brelvik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages carry the version set once, in the project() line.
+set(BRELVIK_MANUAL_PAGES brelvik.1 brelvik-plot.1)
+foreach(page IN LISTS BRELVIK_MANUAL_PAGES)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/${page}.in ${CMAKE_BINARY_DIR}/${page} @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/profiles/
         DESTINATION ${BRELVIK_INSTALL_PROFILESDIR}
         FILES_MATCHING PATTERN "brelvik.cnf" PATTERN "README.md")
@@ -46,7 +50,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/fall_sample.csv ${CMAKE_SOURCE_DIR}/e
 
 set(CPACK_PACKAGE_NAME brelvik)
 set(CPACK_PACKAGE_VENDOR "brelvik developers")
-set(CPACK_PACKAGE_CONTACT "brelvik developers <brelvik@localhost>")
+# The .deb's Maintainer field: "Name <address>", as Debian policy
+# (and lintian) ask; also the contact of the copyright file and changelog.
+set(CPACK_PACKAGE_CONTACT "brelvik developers <brelvik@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Feature files for fall studies from inertial-sensor recordings")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # Lines of at most 80 characters, as the .deb's control file wants them.
@@ -67,7 +73,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-matplotlib")
 set(CPACK_STRIP_FILES ON)
 
 # What Debian's policy asks of a package's documentation, done on the .deb's
-# staged files only: the manual page compressed with gzip -9n, the licence in
+# staged files only: the manual pages compressed with gzip -9n, the licence in
 # share/doc/brelvik/copyright (machine-readable format) and the changelog as
 # changelog.gz.  The copyright file's licence text is LICENSE's.
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE brelvik_license)

@@ -3,10 +3,11 @@
 # there: the installed program converts the installed sample as the build's
 # own program does; the profiles lie in share/brelvik/profiles, where the
 # program finds them from its own folder (bin/../share/brelvik/profiles);
-# brelvik-plot runs from the prefix's bin; the manual page renders; the
-# README's links to the documents and figures beside it work.  Then the
-# .deb: its manual page gzipped, and the copyright file and changelog.gz
-# that Debian's policy asks for, in the same layout under /usr.
+# brelvik-plot runs from the prefix's bin; the manual pages of both render
+# and man finds them by name in the prefix; the README's links to the
+# documents and figures beside it work.  Then the .deb: its manual pages
+# gzipped, the copyright file and changelog.gz that Debian's policy asks
+# for, in the same layout under /usr, and a maintainer "Name <address>".
 #
 #   tests/install_test.sh <cmake> <build-dir> <cpack>
 #
@@ -42,18 +43,32 @@ check_profiles() {
     fail "$root: bin/../share/brelvik/profiles does not hold the $count profiles, and only them"
 }
 
-# The manual page renders without a warning and shows the version.
+# The manual page renders without a warning and shows its heading, the
+# version and a text it must hold.
 check_manual() {
-  local page=$1 version=$2
+  local page=$1 version=$2 heading=$3 text=$4
   if ! command -v man >/dev/null; then
     skipped+=("the rendering of $page (no man)")
     return
   fi
-  MANWIDTH=80 man -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l $page failed"
+  MANWIDTH=80 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l $page failed"
   [ ! -s "$work/man.err" ] || fail "man -l $page: $(cat "$work/man.err")"
-  grep -q '^BRELVIK(1)' "$work/man.txt" || fail "man -l $page shows no BRELVIK(1) heading"
+  grep -q "^$heading" "$work/man.txt" || fail "man -l $page shows no $heading heading"
   grep -q "^$version " "$work/man.txt" || fail "man -l $page does not show the version $version"
-  grep -q 'share/brelvik/profiles' "$work/man.txt" || fail "man -l $page does not say where the profiles are"
+  grep -qF -- "$text" "$work/man.txt" || fail "man -l $page does not say '$text'"
+}
+
+# man finds each page by its name in the prefix's manual folder.
+check_manual_names() {
+  local mandir=$1 name
+  if ! command -v man >/dev/null; then
+    skipped+=("man by name in $mandir (no man)")
+    return
+  fi
+  for name in brelvik brelvik-plot; do
+    [ "$(man -M "$mandir" -w "$name" 2>&1)" = "$mandir/man1/$name.1" ] ||
+      fail "man -M $mandir -w $name: $(man -M "$mandir" -w "$name" 2>&1)"
+  done
 }
 
 # Every relative link of the installed documents leads to an installed file,
@@ -73,7 +88,7 @@ check_links() {
 }
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/brelvik bin/brelvik-plot share/man/man1/brelvik.1 \
+for f in bin/brelvik bin/brelvik-plot share/man/man1/brelvik.1 share/man/man1/brelvik-plot.1 \
          share/doc/brelvik/README.md share/doc/brelvik/LICENSE share/doc/brelvik/CITATION.cff \
          share/doc/brelvik/examples/fall_sample.csv share/doc/brelvik/examples/brelvik.cnf; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
@@ -85,10 +100,14 @@ version=$("$prefix/bin/brelvik" --version)  # "brelvik 1.0.0"
 number=${version#brelvik }
 grep -q "^\.TH BRELVIK 1 .*\"${version}\"" "$prefix/share/man/man1/brelvik.1" ||
   fail "the manual page does not carry the version '$version'"
+grep -q "^\.TH BRELVIK-PLOT 1 .*\"${version}\"" "$prefix/share/man/man1/brelvik-plot.1" ||
+  fail "brelvik-plot's manual page does not carry the version '$version'"
 grep -qx "version: ${number}" "$prefix/share/doc/brelvik/CITATION.cff" ||
   fail "CITATION.cff does not carry the project's version $number"
 check_profiles "$prefix"
-check_manual "$prefix/share/man/man1/brelvik.1" "$version"
+check_manual "$prefix/share/man/man1/brelvik.1" "$version" 'BRELVIK(1)' share/brelvik/profiles
+check_manual "$prefix/share/man/man1/brelvik-plot.1" "$version" 'BRELVIK-PLOT(1)' '--threshold HUNDREDTHS'
+check_manual_names "$prefix/share/man"
 
 # The helper, by the name the user types; --help needs no matplotlib.
 # The installed program finds its profiles by name: listed, and one
@@ -126,11 +145,12 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   [ -f "$deb" ] || fail "no brelvik_${number}_*.deb: $(ls "$work/packages")"
   dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/deb-files.txt"
   for f in ./usr/bin/brelvik ./usr/bin/brelvik-plot ./usr/share/man/man1/brelvik.1.gz \
+           ./usr/share/man/man1/brelvik-plot.1.gz \
            ./usr/share/doc/brelvik/copyright ./usr/share/doc/brelvik/changelog.gz \
            ./usr/share/doc/brelvik/README.md ./usr/share/doc/brelvik/docs/plotting.md; do
     grep -qx "$f" "$work/deb-files.txt" || fail "the .deb holds no $f"
   done
-  for f in ./usr/share/man/man1/brelvik.1 ./usr/share/doc/brelvik/LICENSE; do
+  for f in ./usr/share/man/man1/brelvik.1 ./usr/share/man/man1/brelvik-plot.1 ./usr/share/doc/brelvik/LICENSE; do
     ! grep -qx "$f" "$work/deb-files.txt" || fail "the .deb holds $f"
   done
   mkdir "$work/deb"
@@ -138,10 +158,16 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   root=$work/deb/usr
   check_profiles "$root"
   check_links "$root/share/doc/brelvik"
-  for f in "$root/share/man/man1/brelvik.1.gz" "$root/share/doc/brelvik/changelog.gz"; do
+  for f in "$root/share/man/man1/brelvik.1.gz" "$root/share/man/man1/brelvik-plot.1.gz" \
+           "$root/share/doc/brelvik/changelog.gz"; do
     gzip -t "$f" || fail "${f#"$root"/} is not gzipped"
   done
-  check_manual "$root/share/man/man1/brelvik.1.gz" "$version"
+  check_manual "$root/share/man/man1/brelvik.1.gz" "$version" 'BRELVIK(1)' share/brelvik/profiles
+  check_manual "$root/share/man/man1/brelvik-plot.1.gz" "$version" 'BRELVIK-PLOT(1)' '--threshold HUNDREDTHS'
+  # Debian's policy: the maintainer is a name and an address in angle brackets.
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  [[ $maintainer =~ ^[^\<\>]*[^\<\>\ ]\ \<[^@\<\>\ ]+@[^@\<\>\ ]+\.[a-z]+\>$ ]] ||
+    fail "the .deb's Maintainer is not \"Name <address>\": $maintainer"
   head -1 "$root/share/doc/brelvik/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "copyright is not in the machine-readable format"
@@ -152,7 +178,7 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     fail "the copyright file's licence text differs from LICENSE"
   zcat "$root/share/doc/brelvik/changelog.gz" | sed -n 1p | grep -qF "brelvik ($number) " ||
     fail "changelog.gz does not start with the entry of version $number"
-  echo "the .deb holds the gzipped manual page, copyright, changelog.gz and the profiles"
+  echo "the .deb holds the gzipped manual pages, copyright, changelog.gz and the profiles"
 else
   skipped+=("the .deb (no dpkg-deb or dpkg-shlibdeps: apt-get install dpkg-dev)")
 fi

@@ -47,15 +47,19 @@ struct Layout {
 TEST(ReadmeLayouts, EachExampleReadsItsLayout) {
   const auto layouts = ReadmeLayouts();
   const Layout cases[] = {
+      // The third row, a -5 g impact during a -600 deg/s turn, is kept
+      // whole by FULLRANGE 1 (cut to 16 bits it would read +3 g).
       {"timestamp-real",
-       "time_s,ax,ay,az,gx,gy,gz\n0.00,0.0,0.01,-1.0,0.0,-2.5,100.0\n0.02,0.5,0,-0.75,1,0,0\n",
-       {{0, 0, 81, -8192, 0, -163, 6553}, {0, 4096, 0, -6144, 65, 0, 0}},
+       "time_s,ax,ay,az,gx,gy,gz\n0.00,0.0,0.01,-1.0,0.0,-2.5,100.0\n0.02,0.5,0,-0.75,1,0,0\n"
+       "0.04,0,0,-5.0,0,0,-600\n",
+       {{0, 0, 81, -8192, 0, -163, 6553}, {0, 4096, 0, -6144, 65, 0, 0}, {0, 0, 0, -40960, 0, 0, -39321}},
        -1},
       {"seqno-timestamp-real",
        "seq,time_s,ax,ay,az,gx,gy,gz\n17,0.00,0.0,0.0,-1.0,0.0,0.0,100.0\n18,0.02,1,0,0,0,0,0\n",
        {{17, 0, 0, -8192, 0, 0, 6553}, {18, 8192, 0, 0, 0, 0, 0}},
        -1},
-      {"integer-scaled", "seqno,ax,ay,az,gx,gy,gz\n1,0,128,-256,0,0,3277\n", {{0, 0, 4096, -8192, 0, 0, 6554}}, -1},
+      {"integer-scaled", "seqno,ax,ay,az,gx,gy,gz\n1,0,128,-256,0,0,3277\n2,0,0,-1280,0,0,0\n",
+       {{0, 0, 4096, -8192, 0, 0, 6554}, {0, 0, 0, -40960, 0, 0, 0}}, -1},
       // 100 Hz decimated to 50 rows per second, filtered at 50: the first
       // row's filter output is that of the 50 Hz design, 23 hundredths of g.
       {"sampled-100hz", "s,ax,ay,az,gx,gy,gz\n1,0,0,-8192,0,0,0\n2,9,9,9,9,9,9\n3,0,0,-8192,0,0,0\n",
@@ -68,6 +72,12 @@ TEST(ReadmeLayouts, EachExampleReadsItsLayout) {
   ASSERT_EQ(layouts.size(), std::size(cases)) << "every README layout has a case here, and no more";
   for (const Layout& c : cases) {
     ASSERT_EQ(layouts.count(c.name), 1u) << c.name;
+    // Real values reach past 4 g and 500 deg/s: every example that reads
+    // them keeps them whole.
+    if (layouts.at(c.name).find("FILETYPE 2\n") != std::string::npos) {
+      EXPECT_NE(layouts.at(c.name).find("FULLRANGE 1\n"), std::string::npos)
+          << c.name << ": an example for real values without FULLRANGE 1";
+    }
     TempDir dir;
     WriteFile(dir.path() / "brelvik.cnf", layouts.at(c.name));
     WriteFile(dir.path() / "rec.csv", c.recording);
