@@ -1,4 +1,4 @@
-// tools/make_recording in the layouts of the public fall data sets (kfall,
+// tools/make_recording in the layouts of the public fall datasets (kfall,
 // mobifall, umafall, weda, fallalld, smartfallmm), checked against what its
 // help says, as the readers of those layouts will rely on it: the files'
 // names, headers, separators, number formats and line ends; each row's
@@ -849,8 +849,8 @@ TEST(DatasetRecordings, UsageErrorsWriteNothing) {
       {"smartfallmm", "accelerometer/x.csv", {"--header", "a,b"}, "--header"},
       {"weda", "U_accel.csv", {"--scenario", "random"}, "random"},
       {"mobifall", "a_acc_.txt", {"--scenario", "sine", "--sine-hz", "43.5"}, "half"},
-      {"int", "r.csv", {"--crlf"}, "data set forms only"},
-      {"logger", "r.csv", {"--defect", "stub"}, "data set forms only"},
+      {"int", "r.csv", {"--crlf"}, "dataset forms only"},
+      {"logger", "r.csv", {"--defect", "stub"}, "dataset forms only"},
       {"int", "r.csv", {"--rate", "50.5"}, "whole number"},
   };
   for (const Case& c : cases) {

@@ -4,13 +4,13 @@
 // writes it in one of several layouts: brelvik's own integer and real text
 // recordings and binary data sets (8192 counts per g, 65.536 counts per
 // degree per second, 50 samples per second by default), the nine-column
-// padded layout of a public fall data set (200 samples per second), a
+// padded layout of a public fall dataset (200 samples per second), a
 // logger's table in m/s^2 and rad/s (100 samples per second), or the layouts
-// of six more public fall data sets (kfall, mobifall, umafall, weda,
+// of six more public fall datasets (kfall, mobifall, umafall, weda,
 // fallalld, smartfallmm), each in its own units, rates and line ends, some
 // in two files.
 //
-// In the data set layouts the accelerometer and the gyroscope may each have
+// In the dataset layouts the accelerometer and the gyroscope may each have
 // their own rate (any number of thousandths of a sample per second), start
 // and timing (regular, jittered, in bursts), and the samples are the motion
 // at exactly the time each row carries, so that a reader that resamples
@@ -68,7 +68,7 @@ constexpr const char kUsage[] =
     "Options:\n"
     "  -o, --output OUT     file to write (required)\n"
     "  --samples N          number of samples; a scenario shorter than N repeats\n"
-    "                       (default: one scenario). The data set layouts last as\n"
+    "                       (default: one scenario). The dataset layouts last as\n"
     "                       long as N samples of the accelerometer: kfall and\n"
     "                       fallalld then have N rows\n"
     "  --form F             int      text, one line \"lead,ax,ay,az,gx,gy,gz\" of raw counts\n"
@@ -85,16 +85,16 @@ constexpr const char kUsage[] =
     "                                in m/s^2 (3 decimals) and angular rate in rad/s\n"
     "                                (4 decimals), LF line ends\n"
     "                       kfall, mobifall, umafall, weda, fallalld, smartfallmm\n"
-    "                                the layouts of six public fall data sets, in\n"
+    "                                the layouts of six public fall datasets, in\n"
     "                                their units; mobifall, weda, fallalld and\n"
-    "                                smartfallmm write two files (see \"The data set\n"
+    "                                smartfallmm write two files (see \"The dataset\n"
     "                                layouts\")\n"
     "                       (default: int)\n"
     "  --rate HZ            samples per second, a whole number from 1 to 100000; in\n"
-    "                       the data set layouts a number above 0 and at most 500\n"
+    "                       the dataset layouts a number above 0 and at most 500\n"
     "                       with up to 3 decimals, for both streams (default: 50 for\n"
     "                       int, real and dataset, 200 for padded9, 100 for logger;\n"
-    "                       for the data set layouts see below)\n"
+    "                       for the dataset layouts see below)\n"
     "  --acc-rate HZ        the accelerometer's and the gyroscope's rates, as --rate,\n"
     "  --gyro-rate HZ       where the gyroscope has times of its own (mobifall,\n"
     "                       umafall, weda, smartfallmm)\n"
@@ -102,7 +102,7 @@ constexpr const char kUsage[] =
     "                       accelerometer's (signed, up to 3 decimals; negative:\n"
     "                       before); the stream that starts first starts at time 0\n"
     "                       (mobifall, umafall, weda, smartfallmm)\n"
-    "  --timing T           when the samples of a data set layout's streams are\n"
+    "  --timing T           when the samples of a dataset layout's streams are\n"
     "                       taken, sample k of a stream at its start + k / rate:\n"
     "                       regular  at those times\n"
     "                       jitter   every sample after the first delayed by a\n"
@@ -112,9 +112,9 @@ constexpr const char kUsage[] =
     "                                for the first group), each next one 1 or 2 ms\n"
     "                                after the one before (rates up to 200)\n"
     "                       The draws are seeded by --seed. fallalld: regular only\n"
-    "  --line-end LE        lf or crlf: the line ends of a data set layout\n"
+    "  --line-end LE        lf or crlf: the line ends of a dataset layout\n"
     "  --crlf               same as --line-end crlf\n"
-    "  --defect D           plants a fault in a data set recording; repeatable, at\n"
+    "  --defect D           plants a fault in a dataset recording; repeatable, at\n"
     "                       most one on each row and on each file. D is\n"
     "                       [acc:|gyro:]WHAT, in the accelerometer's stream (the\n"
     "                       default) or the gyroscope's, ROW counting that stream's\n"
@@ -190,10 +190,10 @@ constexpr const char kUsage[] =
     "  --noise N            amplitude of the noise: every value gets the sum of four\n"
     "                       uniform draws in -N..N of the output's least step (a\n"
     "                       count; for logger 0.001 m/s^2 and 0.0001 rad/s; for the\n"
-    "                       data set layouts 0.001 g and 0.01 deg/s, added before\n"
+    "                       dataset layouts 0.001 g and 0.01 deg/s, added before\n"
     "                       the value is rounded); 0 for none (default: 6 for int,\n"
     "                       real and dataset, 1 for padded9, 10 for logger, 2 for\n"
-    "                       the data set layouts)\n"
+    "                       the dataset layouts)\n"
     "  --seed S             seed of the noise generator, a decimal number (default: 1)\n"
     "  --lead seqno|time    leading column of the int and real forms: the sequence\n"
     "                       number (sample index as a wrapping 16-bit counter: 0..32767,\n"
@@ -237,11 +237,11 @@ constexpr const char kUsage[] =
     "counts / 65.536 need at most 13 decimals), so reading them back with factors\n"
     "8192 and 65.536 gives the original counts.\n"
     "\n"
-    "The data set layouts. Time 0 is the first sample of the stream that starts\n"
+    "The dataset layouts. Time 0 is the first sample of the stream that starts\n"
     "first; every stream ends before the scenario does (or --samples). Each row\n"
     "carries its time rounded down to its layout's clock, and its values are the\n"
     "motion at exactly that time, rounded to the layout's step (halves away from\n"
-    "zero) and clipped to the range of the data set's sensor; the scenario repeats\n"
+    "zero) and clipped to the range of the dataset's sensor; the scenario repeats\n"
     "past its end. \"Shortest\" numbers have as few decimals as show them exactly,\n"
     "and at least one (\"0.0\", \"0.01\", \"-0.25\").\n"
     "  kfall        one .csv, header \"TimeStamp(s),FrameCounter,AccX,AccY,AccZ,\n"
@@ -322,7 +322,7 @@ enum class Form {
   kDataSet,
   kPadded9,
   kLogger,
-  // The layouts of public fall data sets.
+  // The layouts of public fall datasets.
   kKFall,
   kMobiFall,
   kUmaFall,
@@ -332,11 +332,11 @@ enum class Form {
 };
 enum class Scenario { kFall, kWalk, kRandom, kStill, kImpact, kTurn, kSine, kFall15, kShake };
 enum class Lead { kDefault, kSeqno, kTime };
-// When the samples of a data set layout's stream are taken (--timing).
+// When the samples of a dataset layout's stream are taken (--timing).
 enum class Timing { kDefault, kRegular, kJitter, kBursts };
 enum class LineEnd { kDefault, kLf, kCrLf };
 
-// A fault planted in a data set recording (--defect).
+// A fault planted in a dataset recording (--defect).
 enum class DefectKind { kNumber, kEmptyField, kShortLine, kBackwards, kGap, kRows, kStub, kEmptyFile };
 
 struct Defect {
@@ -382,8 +382,8 @@ struct Arguments {
   // --rate as given, read once the form is known.
   std::string rateText;
   bool rateGiven = false;
-  std::uint64_t rateMilliHz = 0;  // --rate of a data set layout
-  // The data set layouts: each stream's rate in thousandths of a sample per
+  std::uint64_t rateMilliHz = 0;  // --rate of a dataset layout
+  // The dataset layouts: each stream's rate in thousandths of a sample per
   // second, the gyroscope's start after the accelerometer's in milliseconds
   // (signed), and the other choices; 0 and kDefault until settled by the
   // layout's default.
@@ -451,19 +451,19 @@ bool IsCountsForm(Form form) {
   return form == Form::kInteger || form == Form::kReal || form == Form::kDataSet;
 }
 
-// The layouts of the public fall data sets.
+// The layouts of the public fall datasets.
 bool IsDatasetForm(Form form) {
   return form == Form::kKFall || form == Form::kMobiFall || form == Form::kUmaFall || form == Form::kWeda ||
          form == Form::kFallAllD || form == Form::kSmartFallMM;
 }
 
-// The data set layouts whose gyroscope has a stream of its own, with its own
+// The dataset layouts whose gyroscope has a stream of its own, with its own
 // rate and times.
 bool HasGyroStream(Form form) {
   return form == Form::kMobiFall || form == Form::kUmaFall || form == Form::kWeda || form == Form::kSmartFallMM;
 }
 
-// Each data set layout's defaults: the streams' rates (thousandths of a
+// Each dataset layout's defaults: the streams' rates (thousandths of a
 // sample per second; the gyroscope's 0 where each row holds both), the
 // gyroscope's start after the accelerometer's, the timing and line ends.
 struct DatasetDefaults {
@@ -544,13 +544,13 @@ bool ParseDefect(std::string_view text, Defect* d) {
   return true;
 }
 
-// Checks the options of a data set layout and settles their defaults.
+// Checks the options of a dataset layout and settles their defaults.
 // Returns 0, or -1 with `error` set.
 int SettleDataset(Arguments* args, std::string* error) {
   const Form form = args->form;
   const bool kfall = form == Form::kKFall, fallalld = form == Form::kFallAllD, umafall = form == Form::kUmaFall;
   if (args->headerGiven || args->lead != Lead::kDefault) {
-    *error = "--header, --lead and --seqno do not apply to the data set forms (their headers and columns are fixed)";
+    *error = "--header, --lead and --seqno do not apply to the dataset forms (their headers and columns are fixed)";
     return -1;
   }
   if (!HasGyroStream(form) && (args->accMilliHz != 0 || args->gyroMilliHz != 0 || args->lagGiven)) {
@@ -961,7 +961,7 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
                               !args->defects.empty() || args->waistId != 0 || args->interleave;
   if (datasetOptions) {
     *error = "--acc-rate, --gyro-rate, --gyro-lag, --timing, --line-end, --crlf, --defect, --waist-id and "
-             "--interleave apply to the data set forms only (kfall, mobifall, umafall, weda, fallalld, smartfallmm)";
+             "--interleave apply to the dataset forms only (kfall, mobifall, umafall, weda, fallalld, smartfallmm)";
     return -1;
   }
 
@@ -1759,15 +1759,15 @@ char* PutCounts(char* p, const Arguments& args, Lead lead, std::uint64_t n, cons
       *p++ = '\n';
       break;
     default:
-      break;  // the data set layouts are written by WriteDataset
+      break;  // the dataset layouts are written by WriteDataset
   }
   return p;
 }
 
 // ---------------------------------------------------------------------------
-// The layouts of public fall data sets
+// The layouts of public fall datasets
 //
-// A data set recording holds streams of samples: the accelerometer's and the
+// A dataset recording holds streams of samples: the accelerometer's and the
 // gyroscope's, each at its own rate and times (in kfall and fallalld each row
 // holds both), and in umafall those of other sensors too. Every sample lies
 // at a time of the scenario's timeline, in whole nanoseconds from its start:
@@ -1907,7 +1907,7 @@ std::uint64_t TickNs(Form form) {
   return kNsPerMs;
 }
 
-// The length of a data set recording: the scenario, or as long as --samples
+// The length of a dataset recording: the scenario, or as long as --samples
 // samples of the accelerometer last.
 std::uint64_t RecordingNs(const Arguments& args) {
   if (args.samplesGiven) return RegularNs(args.samples, args.accMilliHz);
@@ -2320,7 +2320,7 @@ std::string GyroPath(Form form, const std::string& acc) {
   return "";
 }
 
-// What a data set recording's -o must look like, for the message when it
+// What a dataset recording's -o must look like, for the message when it
 // does not.
 const char* OutputRule(Form form) {
   switch (form) {
@@ -2339,7 +2339,7 @@ const char* OutputRule(Form form) {
   return "";
 }
 
-// The files a data set recording writes: the accelerometer's and, for the
+// The files a dataset recording writes: the accelerometer's and, for the
 // two-file layouts, the gyroscope's.
 bool IsTwoFileForm(Form form) {
   return form == Form::kMobiFall || form == Form::kWeda || form == Form::kFallAllD || form == Form::kSmartFallMM;
@@ -2754,7 +2754,7 @@ int WriteRecording(const Arguments& args, std::string* error) {
         p = PutCounts(p, args, lead, n, CountsOf(m, &generator));
         break;
       default:
-        break;  // the data set layouts are written by WriteDataset
+        break;  // the dataset layouts are written by WriteDataset
     }
     out.Commit(p);
   }
@@ -2774,7 +2774,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  // The second file of a two-file data set layout, and the rows the defects
+  // The second file of a two-file dataset layout, and the rows the defects
   // ask for.
   std::string second;
   if (IsTwoFileForm(args.form)) {
