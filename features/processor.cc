@@ -1,10 +1,12 @@
 // The sample processor.  The per-sample path allocates nothing and formats
-// each row straight into the feature file's buffer.
+// each row straight into the feature file's buffer, or hands its values to
+// a row sink.
 #include "features/processor.h"
 
 #include <cmath>
 
 #include "features/orientation.h"
+#include "features/row_sink.h"
 #include "features/stages.h"
 
 namespace {
@@ -65,9 +67,12 @@ void DecimalTime(int64_t k, int64_t rows, int32_t decimals, uint64_t* seconds, u
 
 }  // namespace
 
-int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
-                  const std::string& outputName, std::string* error,
-                  const std::string* inputName, bool defaultOutputName) {
+namespace {
+
+// Everything OpenProcessor does before the feature file is created: the
+// settings, the filters and the attitude estimators.  -1 with *error filled
+// when the filter settings are unusable.
+int PrepareProcessor(SampleProcessor* processor, ConversionOptions* options, std::string* error) {
   *processor = SampleProcessor{};
   processor->options = *options;
   InitAttitude(&processor->attitude);
@@ -102,47 +107,72 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
     processor->periodSeconds = 1;
     for (int32_t i = 0; i < processor->periodDecimals; ++i) processor->periodSeconds *= 10;
   }
+  return 0;
+}
 
+// The research feature set's tables of the rows' times, worked out once.
+void PrepareRowTimes(SampleProcessor* processor) {
+  if (!processor->research) return;
+  if (processor->rowsPerSecond > 0 && processor->rowsPerSecond <= kTimeTableRows) {
+    const int64_t rate = processor->rowsPerSecond;
+    processor->timeDecimals = std::make_unique<rowformat::Fraction[]>(static_cast<size_t>(rate));
+    for (int64_t k = 0; k < rate; ++k) {
+      processor->timeDecimals[static_cast<size_t>(k)] = rowformat::FractionOf(Millionths(k, rate));
+    }
+  }
+  if (processor->rowsPerSecond == 0 && processor->rowsPerPeriod <= kPeriodTableRows) {
+    const int64_t rows = processor->rowsPerPeriod;
+    processor->periodTimes = std::make_unique<SampleProcessor::PeriodTime[]>(static_cast<size_t>(rows));
+    for (int64_t k = 0; k < rows; ++k) {
+      SampleProcessor::PeriodTime& t = processor->periodTimes[static_cast<size_t>(k)];
+      uint32_t micro = 0;
+      DecimalTime(k, rows, processor->periodDecimals, &t.seconds, &micro);
+      t.decimals = rowformat::FractionOf(micro);
+    }
+  }
+}
+
+}  // namespace
+
+std::string FeatureHeader(const ConversionOptions& options) {
+  std::string header;
+  if (options.featureSet == 2) {
+    // Plain names, no blanks: every column is found by its name.
+    header = kResearchHeaderStart;
+    if (options.fallCounterOut != 0) header += ",fall_counter";
+    if (options.postureOut != 0) header += ",roll,pitch,yaw";
+    if (options.rmsDiffOut != 0) header += ",acc_diff,omega_diff";
+    if (options.postureDiffOut != 0) header += ",roll_diff,pitch_diff,yaw_diff";
+  } else {
+    header = kFeatureHeaderStart;
+    if (options.fallCounterOut != 0) header += ", fall_counter";
+    if (options.postureOut != 0) header += ", roll, pitch, yaw";
+    if (options.rmsDiffOut != 0) header += ", acc_diff, omega_diff";
+    if (options.postureDiffOut != 0) header += ", roll_diff, pitch_diff, yaw_diff";
+  }
+  header += "\n";
+  return header;
+}
+
+int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
+                  const std::string& outputName, std::string* error,
+                  const std::string* inputName, bool defaultOutputName) {
+  if (PrepareProcessor(processor, options, error) != 0) return -1;
   auto file = std::make_unique<FeatureFile>();
   if (!file->Open(outputName, inputName, error, defaultOutputName)) {
     ReleaseAttitude(&processor->attitude);
     return -1;
   }
-  if (processor->research) {
-    if (processor->rowsPerSecond > 0 && processor->rowsPerSecond <= kTimeTableRows) {
-      const int64_t rate = processor->rowsPerSecond;
-      processor->timeDecimals = std::make_unique<rowformat::Fraction[]>(static_cast<size_t>(rate));
-      for (int64_t k = 0; k < rate; ++k) {
-        processor->timeDecimals[static_cast<size_t>(k)] = rowformat::FractionOf(Millionths(k, rate));
-      }
-    }
-    if (processor->rowsPerSecond == 0 && processor->rowsPerPeriod <= kPeriodTableRows) {
-      const int64_t rows = processor->rowsPerPeriod;
-      processor->periodTimes = std::make_unique<SampleProcessor::PeriodTime[]>(static_cast<size_t>(rows));
-      for (int64_t k = 0; k < rows; ++k) {
-        SampleProcessor::PeriodTime& t = processor->periodTimes[static_cast<size_t>(k)];
-        uint32_t micro = 0;
-        DecimalTime(k, rows, processor->periodDecimals, &t.seconds, &micro);
-        t.decimals = rowformat::FractionOf(micro);
-      }
-    }
-    // Plain names, no blanks: every column is found by its name.
-    file->Write(kResearchHeaderStart);
-    if (options->fallCounterOut != 0) file->Write(",fall_counter");
-    if (options->postureOut != 0) file->Write(",roll,pitch,yaw");
-    if (options->rmsDiffOut != 0) file->Write(",acc_diff,omega_diff");
-    if (options->postureDiffOut != 0) file->Write(",roll_diff,pitch_diff,yaw_diff");
-    file->Write("\n");
-    processor->output = std::move(file);
-    return 0;
-  }
-  file->Write(kFeatureHeaderStart);
-  if (options->fallCounterOut != 0) file->Write(", fall_counter");
-  if (options->postureOut != 0) file->Write(", roll, pitch, yaw");
-  if (options->rmsDiffOut != 0) file->Write(", acc_diff, omega_diff");
-  if (options->postureDiffOut != 0) file->Write(", roll_diff, pitch_diff, yaw_diff");
-  file->Write("\n");
+  PrepareRowTimes(processor);
+  file->Write(FeatureHeader(*options));
   processor->output = std::move(file);
+  return 0;
+}
+
+int OpenProcessorToSink(SampleProcessor* processor, ConversionOptions* options, RowSink* sink, std::string* error) {
+  if (PrepareProcessor(processor, options, error) != 0) return -1;
+  PrepareRowTimes(processor);
+  processor->sink = sink;
   return 0;
 }
 
@@ -255,9 +285,13 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
     SetRowTime(p, &row);
   }
 
-  char* out = p.output->Reserve(stages::kMaxResearchRowChars);
-  out = stages::FormatResearchRow(out, row, o);
-  p.output->Advance(out);
+  if (p.sink) {
+    p.sink->TakeResearchRow(row);
+  } else {
+    char* out = p.output->Reserve(stages::kMaxResearchRowChars);
+    out = stages::FormatResearchRow(out, row, o);
+    p.output->Advance(out);
+  }
   ++p.rowCount;
 }
 
@@ -323,9 +357,13 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
                               int64_t{row.magnitudes.rawOmega} * 100, row.fallCounter, angles.roll * 100,
                               angles.pitch * 100, sample->time});
   }
-  char* out = p.output->Reserve(stages::kMaxRowChars);
-  out = stages::FormatRow(out, row, o, p.allGroups);
-  p.output->Advance(out);
+  if (p.sink) {
+    p.sink->TakeRow(row);
+  } else {
+    char* out = p.output->Reserve(stages::kMaxRowChars);
+    out = stages::FormatRow(out, row, o, p.allGroups);
+    p.output->Advance(out);
+  }
 
   ++p.rowCount;
   return 0;
