@@ -173,6 +173,7 @@ int OpenProcessorToSink(SampleProcessor* processor, ConversionOptions* options, 
   if (PrepareProcessor(processor, options, error) != 0) return -1;
   PrepareRowTimes(processor);
   processor->sink = sink;
+  processor->rowsTaken = sink != nullptr;
   return 0;
 }
 
@@ -219,6 +220,20 @@ void SetSampleTime(double seconds, stages::ResearchRow* row) {
   row->negativeTime = negative && whole != 0;
   row->seconds = whole / 1000000;
   row->decimals = rowformat::FractionOf(static_cast<uint32_t>(whole % 1000000));
+}
+
+// Hands the research row to the summary and the sink, those of them that
+// are there; true when the sink took it in place of the feature file.  Out
+// of line: the rows written to a file alone pass by it.
+[[gnu::noinline]] bool TakeResearchRow(SampleProcessor* processor, const stages::ResearchRow& row, double time) {
+  SampleProcessor& p = *processor;
+  if (p.summary) {
+    p.summary->Add(SummaryRow{row.magnitudes.rawAcc, row.magnitudes.lpfAcc, row.magnitudes.rawOmega, row.fallCounter,
+                              row.angles.roll, row.angles.pitch, time});
+  }
+  if (!p.sink) return false;
+  p.sink->TakeResearchRow(row);
+  return true;
 }
 
 // One row of the research feature set.
@@ -273,10 +288,6 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
     if (p.fallCounter < INT32_MAX) ++p.fallCounter;
   }
   row.fallCounter = p.fallCounter;
-  if (p.summary) {
-    p.summary->Add(SummaryRow{row.magnitudes.rawAcc, lpfAcc, row.magnitudes.rawOmega, row.fallCounter, angles.roll,
-                              angles.pitch, sample.time});
-  }
 
   if (p.timedRows) {
     // The sample's own time, to the nearest microsecond.
@@ -285,14 +296,30 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
     SetRowTime(p, &row);
   }
 
-  if (p.sink) {
-    p.sink->TakeResearchRow(row);
-  } else {
-    char* out = p.output->Reserve(stages::kMaxResearchRowChars);
-    out = stages::FormatResearchRow(out, row, o);
-    p.output->Advance(out);
+  // One test on the usual path, for both takers of rows.
+  if (p.rowsTaken && TakeResearchRow(&p, row, sample.time)) {
+    ++p.rowCount;
+    return;
   }
+  char* out = p.output->Reserve(stages::kMaxResearchRowChars);
+  out = stages::FormatResearchRow(out, row, o);
+  p.output->Advance(out);
   ++p.rowCount;
+}
+
+// Hands the row of the first feature set to the summary and the sink, as
+// TakeResearchRow does.
+[[gnu::noinline]] bool TakeRow(SampleProcessor* processor, const stages::Row& row, double time) {
+  SampleProcessor& p = *processor;
+  if (p.summary) {
+    // Whole hundredths of a g and whole degrees, in the finer units.
+    p.summary->Add(SummaryRow{int64_t{row.magnitudes.rawAcc} * 100, int64_t{row.magnitudes.lpfAcc} * 100,
+                              int64_t{row.magnitudes.rawOmega} * 100, row.fallCounter, row.angles.roll * 100,
+                              row.angles.pitch * 100, time});
+  }
+  if (!p.sink) return false;
+  p.sink->TakeRow(row);
+  return true;
 }
 
 }  // namespace
@@ -351,19 +378,14 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
   }
 
   row.fallCounter = p.fallCounter;
-  if (p.summary) {
-    // Whole hundredths of a g and whole degrees, in the finer units.
-    p.summary->Add(SummaryRow{int64_t{row.magnitudes.rawAcc} * 100, int64_t{lpfAcc} * 100,
-                              int64_t{row.magnitudes.rawOmega} * 100, row.fallCounter, angles.roll * 100,
-                              angles.pitch * 100, sample->time});
+  // One test on the usual path, for both takers of rows.
+  if (p.rowsTaken && TakeRow(&p, row, sample->time)) {
+    ++p.rowCount;
+    return 0;
   }
-  if (p.sink) {
-    p.sink->TakeRow(row);
-  } else {
-    char* out = p.output->Reserve(stages::kMaxRowChars);
-    out = stages::FormatRow(out, row, o, p.allGroups);
-    p.output->Advance(out);
-  }
+  char* out = p.output->Reserve(stages::kMaxRowChars);
+  out = stages::FormatRow(out, row, o, p.allGroups);
+  p.output->Advance(out);
 
   ++p.rowCount;
   return 0;
@@ -371,6 +393,7 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
 
 void AttachSummary(SampleProcessor* processor, SummaryAccumulator* summary) {
   processor->summary = summary;
+  processor->rowsTaken = processor->summary != nullptr || processor->sink != nullptr;
   if (summary) summary->Start(processor->rowRate, processor->research ? 2 : 1, processor->timedRows);
 }
 

@@ -52,6 +52,9 @@ struct SampleProcessor {
   // Takes every row in place of the feature file (OpenProcessorToSink);
   // null when the rows are written.
   RowSink* sink = nullptr;
+  // A summary or a sink takes the rows: one test of the per-row path for
+  // both.
+  bool rowsTaken = false;
 
   // The research feature set (FEATURESET 2).
   bool research;          // rows are written in the research feature set's form

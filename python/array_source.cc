@@ -18,46 +18,47 @@ ArraySource::ArraySource(ValueRows acc, ValueRows gyro, int64_t samples, const C
       gyroFactor_(static_cast<double>(options.gyroScalingFactorReal)) {}
 
 bool ArraySource::Pump(SampleProcessor* processor, std::string*) {
+  if (research_) {
+    if (fullRange_) return PumpAs<true, true>(processor);
+    return PumpAs<true, false>(processor);
+  }
+  if (fullRange_) return PumpAs<false, true>(processor);
+  return PumpAs<false, false>(processor);
+}
+
+template <bool research, bool fullRange>
+bool ArraySource::PumpAs(SampleProcessor* processor) {
+  const double factors[6] = {accFactor_, accFactor_, accFactor_, gyroFactor_, gyroFactor_, gyroFactor_};
   for (int64_t k = 0; k < samples_; ++k) {
     double v[6];
     for (int i = 0; i < 3; ++i) {
       v[i] = acc_.values[k * acc_.rowStride + i * acc_.columnStride];
       v[3 + i] = gyro_.values[k * gyro_.rowStride + i * gyro_.columnStride];
     }
-    bool finite = true;
-    for (double& value : v) {
-      if (!std::isfinite(value)) {
-        finite = false;
-        value = 0.0;  // what the first feature set reads for a field that is no number
-      }
-    }
-    if (!finite) {
+    // A value times 0 is 0 for every finite value, not a number otherwise.
+    const double test = (v[0] * 0.0 + v[1] * 0.0) + (v[2] * 0.0 + v[3] * 0.0) + (v[4] * 0.0 + v[5] * 0.0);
+    if (test != 0.0) {
       if (notFinite_++ == 0) firstNotFinite_ = k;
-      if (research_) continue;
-    }
-    int32_t counts[6];
-    bool cut = false;
-    for (int i = 0; i < 6; ++i) {
-      bool inRange;
-      const double product = v[i] * (i < 3 ? accFactor_ : gyroFactor_);
-      counts[i] = research_ ? RealCount<true>(product, fullRange_, &inRange)
-                            : RealCount<false>(product, fullRange_, &inRange);
-      if (!inRange) {
-        if (cut_ == 0 && !cut) firstCut_ = k;
-        ++cut_;
-        cut = true;
+      if (research) continue;
+      // What the first feature set reads for a field that is no number.
+      for (double& value : v) {
+        if (!std::isfinite(value)) value = 0.0;
       }
     }
     SensorSample sample;
-    sample.seqno = research_ ? given_ : numbers::Low16(static_cast<uint32_t>(static_cast<uint64_t>(given_)));
-    sample.accX = counts[0];
-    sample.accY = counts[1];
-    sample.accZ = counts[2];
-    sample.gyroX = counts[3];
-    sample.gyroY = counts[4];
-    sample.gyroZ = counts[5];
+    int32_t* counts[6] = {&sample.accX, &sample.accY, &sample.accZ, &sample.gyroX, &sample.gyroY, &sample.gyroZ};
+    bool allInRange = true;
+    for (int i = 0; i < 6; ++i) {
+      bool inRange;
+      *counts[i] = RealCount<research>(v[i] * factors[i], fullRange, &inRange);
+      if (!fullRange && !inRange) {
+        if (cut_ == 0 && allInRange) firstCut_ = k;
+        ++cut_;
+        allInRange = false;
+      }
+    }
+    sample.seqno = research ? k : numbers::Low16(static_cast<uint32_t>(static_cast<uint64_t>(k)));
     ProcessSample(processor, &sample);
-    ++given_;
   }
   return true;
 }

@@ -1,8 +1,7 @@
 // Rows into columns.
 #include "python/column_sink.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdlib>
 
 namespace {
 
@@ -30,125 +29,96 @@ double TimeValue(const stages::ResearchRow& row) {
 }  // namespace
 
 ColumnSink::ColumnSink(const ConversionOptions& options, int64_t expectedRows)
-    : columns_(EmptyColumns(options)),
+    : columns_(ColumnsFor(options, expectedRows)),
       fallCounter_(options.fallCounterOut != 0),
       posture_(options.postureOut != 0),
       rmsDiff_(options.rmsDiffOut != 0),
       postureDiff_(options.postureDiffOut != 0) {
-  capacity_ = std::max<int64_t>(expectedRows, 1);
-  for (FeatureColumn& c : columns_.columns) {
-    if (c.real) {
-      c.reals.resize(static_cast<size_t>(capacity_));
-    } else {
-      c.integers.resize(static_cast<size_t>(capacity_));
-    }
-  }
   Grow();
 }
 
-// Takes the columns' addresses again (after their first sizing, or after
-// they grew).
 void ColumnSink::Grow() {
-  if (rows_ == capacity_) {
-    capacity_ *= 2;
-    for (FeatureColumn& c : columns_.columns) {
-      if (c.real) {
-        c.reals.resize(static_cast<size_t>(capacity_));
-      } else {
-        c.integers.resize(static_cast<size_t>(capacity_));
-      }
-    }
-  }
-  int i = 0, r = 0;
-  for (FeatureColumn& c : columns_.columns) {
-    if (c.real) {
-      reals_[r++] = c.reals.data();
-    } else {
-      ints_[i++] = c.integers.data();
-    }
-  }
+  if (columns_.rows == columns_.capacity()) columns_.Grow(2 * columns_.capacity(), columns_.rows);
+  for (int c = 0; c < columns_.integerColumns(); ++c) ints_[c] = columns_.integers(c);
+  for (int c = 0; c < columns_.realColumns(); ++c) reals_[c] = columns_.reals(c);
+  capacity_ = columns_.capacity();
 }
 
 void ColumnSink::TakeRow(const stages::Row& row) {
-  if (rows_ == capacity_) Grow();
-  nextInt_ = 0;
+  if (columns_.rows == capacity_) Grow();
+  const int64_t r = columns_.rows;
+  int c = 0;
+  auto put = [&](int64_t value) { ints_[c++][r] = value; };
   const SensorSample& s = row.sample;
   // The first feature set writes the sequence number as a 32-bit integer.
-  Int(static_cast<int32_t>(s.seqno));
-  Int(s.accX);
-  Int(s.accY);
-  Int(s.accZ);
-  Int(s.gyroX);
-  Int(s.gyroY);
-  Int(s.gyroZ);
-  Int(row.magnitudes.lpfAcc);
-  Int(row.magnitudes.rawAcc);
-  Int(row.magnitudes.lpfOmega);
-  Int(row.magnitudes.rawOmega);
-  if (fallCounter_) Int(row.fallCounter);
+  put(static_cast<int32_t>(s.seqno));
+  put(s.accX);
+  put(s.accY);
+  put(s.accZ);
+  put(s.gyroX);
+  put(s.gyroY);
+  put(s.gyroZ);
+  put(row.magnitudes.lpfAcc);
+  put(row.magnitudes.rawAcc);
+  put(row.magnitudes.lpfOmega);
+  put(row.magnitudes.rawOmega);
+  if (fallCounter_) put(row.fallCounter);
   if (posture_) {
-    Int(row.angles.roll);
-    Int(row.angles.pitch);
-    Int(row.angles.yaw);
+    put(row.angles.roll);
+    put(row.angles.pitch);
+    put(row.angles.yaw);
   }
   if (rmsDiff_) {
-    Int(row.accDiff);
-    Int(row.omegaDiff);
+    put(row.accDiff);
+    put(row.omegaDiff);
   }
   if (postureDiff_) {
-    Int(row.rollDiff);
-    Int(row.pitchDiff);
-    Int(row.yawDiff);
+    put(row.rollDiff);
+    put(row.pitchDiff);
+    put(row.yawDiff);
   }
-  ++rows_;
+  ++columns_.rows;
 }
 
 void ColumnSink::TakeResearchRow(const stages::ResearchRow& row) {
-  if (rows_ == capacity_) Grow();
-  nextInt_ = 0;
-  nextReal_ = 0;
+  if (columns_.rows == capacity_) Grow();
+  const int64_t r = columns_.rows;
+  int whole = 0, real = 0;
+  auto put = [&](int64_t value) { ints_[whole++][r] = value; };
+  auto putHundredths = [&](int64_t hundredths) { reals_[real++][r] = FromHundredths(hundredths); };
   const SensorSample& s = row.sample;
-  Int(s.seqno);
-  Real(TimeValue(row));
-  Int(s.accX);
-  Int(s.accY);
-  Int(s.accZ);
-  Int(s.gyroX);
-  Int(s.gyroY);
-  Int(s.gyroZ);
-  Real(FromHundredths(row.magnitudes.lpfAcc));
-  Real(FromHundredths(row.magnitudes.rawAcc));
-  Real(FromHundredths(row.magnitudes.lpfOmega));
-  Real(FromHundredths(row.magnitudes.rawOmega));
-  if (fallCounter_) Int(row.fallCounter);
+  put(s.seqno);
+  reals_[real++][r] = TimeValue(row);
+  put(s.accX);
+  put(s.accY);
+  put(s.accZ);
+  put(s.gyroX);
+  put(s.gyroY);
+  put(s.gyroZ);
+  putHundredths(row.magnitudes.lpfAcc);
+  putHundredths(row.magnitudes.rawAcc);
+  putHundredths(row.magnitudes.lpfOmega);
+  putHundredths(row.magnitudes.rawOmega);
+  if (fallCounter_) put(row.fallCounter);
   if (posture_) {
-    Real(FromHundredths(row.angles.roll));
-    Real(FromHundredths(row.angles.pitch));
-    Real(FromHundredths(row.angles.yaw));
+    putHundredths(row.angles.roll);
+    putHundredths(row.angles.pitch);
+    putHundredths(row.angles.yaw);
   }
   if (rmsDiff_) {
-    Real(FromHundredths(row.accDiff));
-    Real(FromHundredths(row.omegaDiff));
+    putHundredths(row.accDiff);
+    putHundredths(row.omegaDiff);
   }
   if (postureDiff_) {
-    Real(FromHundredths(row.rollDiff));
-    Real(FromHundredths(row.pitchDiff));
-    Real(FromHundredths(row.yawDiff));
+    putHundredths(row.rollDiff);
+    putHundredths(row.pitchDiff);
+    putHundredths(row.yawDiff);
   }
-  ++rows_;
+  ++columns_.rows;
 }
 
 FeatureColumns ColumnSink::Finish() {
-  for (FeatureColumn& c : columns_.columns) {
-    if (c.real) {
-      c.reals.resize(static_cast<size_t>(rows_));
-    } else {
-      c.integers.resize(static_cast<size_t>(rows_));
-    }
-  }
-  columns_.rows = rows_;
   FeatureColumns result = std::move(columns_);
   columns_ = FeatureColumns{};
-  rows_ = capacity_ = 0;
   return result;
 }

@@ -1,6 +1,6 @@
 // A row sink that keeps the rows as columns of numbers (feature_columns.h):
 // the processor's rows, as a feature file would hold them, without their
-// text.  Space for the rows expected is taken once; more rows grow it.
+// text.  Room for the rows expected is made once; more rows grow it.
 #ifndef BRELVIK_PYTHON_COLUMN_SINK_H_
 #define BRELVIK_PYTHON_COLUMN_SINK_H_
 
@@ -19,23 +19,20 @@ class ColumnSink : public RowSink {
   void TakeRow(const stages::Row& row) override;
   void TakeResearchRow(const stages::ResearchRow& row) override;
 
-  // The columns of the rows taken (the sink is empty afterwards).
+  // The columns of the rows taken (the sink holds none afterwards).
   FeatureColumns Finish();
 
  private:
+  // Makes room for twice the rows, or takes the columns' addresses.
   void Grow();
-  // The next whole-number and real column's slot for the current row.
-  void Int(int64_t value) { ints_[nextInt_++][rows_] = value; }
-  void Real(double value) { reals_[nextReal_++][rows_] = value; }
+  int64_t capacity_ = 0;
 
   FeatureColumns columns_;
   bool fallCounter_, posture_, rmsDiff_, postureDiff_;
-  int64_t rows_ = 0;
-  int64_t capacity_ = 0;
-  // Where each column's values lie, in the order of the header.
+  // The first value of each column, in the order of the header: whole
+  // numbers and reals apart.
   int64_t* ints_[24] = {};
   double* reals_[24] = {};
-  int nextInt_ = 0, nextReal_ = 0;
 };
 
 #endif  // BRELVIK_PYTHON_COLUMN_SINK_H_

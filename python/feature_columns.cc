@@ -1,7 +1,30 @@
-// Names and kinds of the feature file's columns.
+// Names, kinds and blocks of the feature file's columns.
 #include "python/feature_columns.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "features/processor.h"
+
+FeatureColumns::FeatureColumns(std::vector<std::string> names, std::vector<bool> real, int64_t capacity)
+    : names_(std::move(names)), real_(std::move(real)) {
+  for (const bool r : real_) slots_.push_back(r ? realColumns_++ : integerColumns_++);
+  Grow(std::max<int64_t>(capacity, 1), 0);
+}
+
+void FeatureColumns::Grow(int64_t capacity, int64_t keep) {
+  std::unique_ptr<int64_t[]> integers(new int64_t[static_cast<size_t>(integerColumns_) * static_cast<size_t>(capacity)]);
+  std::unique_ptr<double[]> reals(new double[static_cast<size_t>(realColumns_) * static_cast<size_t>(capacity)]);
+  for (int c = 0; c < integerColumns_ && keep > 0; ++c) {
+    std::memcpy(integers.get() + static_cast<size_t>(c) * capacity, this->integers(c), sizeof(int64_t) * keep);
+  }
+  for (int c = 0; c < realColumns_ && keep > 0; ++c) {
+    std::memcpy(reals.get() + static_cast<size_t>(c) * capacity, this->reals(c), sizeof(double) * keep);
+  }
+  integers_ = std::move(integers);
+  reals_ = std::move(reals);
+  capacity_ = capacity;
+}
 
 std::vector<std::string> HeaderNames(const std::string& header) {
   std::vector<std::string> names;
@@ -24,13 +47,9 @@ bool IsRealColumn(const std::string& name, int32_t featureSet) {
            name == "gyroX" || name == "gyroY" || name == "gyroZ");
 }
 
-FeatureColumns EmptyColumns(const ConversionOptions& options) {
-  FeatureColumns result;
-  for (const std::string& name : HeaderNames(FeatureHeader(options))) {
-    FeatureColumn column;
-    column.name = name;
-    column.real = IsRealColumn(name, options.featureSet);
-    result.columns.push_back(std::move(column));
-  }
-  return result;
+FeatureColumns ColumnsFor(const ConversionOptions& options, int64_t capacity) {
+  std::vector<std::string> names = HeaderNames(FeatureHeader(options));
+  std::vector<bool> real;
+  for (const std::string& name : names) real.push_back(IsRealColumn(name, options.featureSet));
+  return FeatureColumns(std::move(names), std::move(real), capacity);
 }

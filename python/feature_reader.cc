@@ -101,24 +101,16 @@ bool ReadFeatureFile(const std::string& path, FeatureColumns* columns, int32_t* 
   bool ended = false;
   bool headerRead = false;
   int64_t line = 0;
+  std::vector<bool> isReal;
+  std::vector<std::string> names;
+  // Where each field of the current row goes.
   std::vector<int64_t*> ints;
   std::vector<double*> reals;
-  std::vector<bool> isReal;
-  int64_t capacity = 0;
-
-  auto grow = [&](int64_t rows) {
-    capacity = rows;
+  auto places = [&]() {
     ints.clear();
     reals.clear();
-    for (FeatureColumn& c : columns->columns) {
-      if (c.real) {
-        c.reals.resize(static_cast<size_t>(capacity));
-        reals.push_back(c.reals.data());
-      } else {
-        c.integers.resize(static_cast<size_t>(capacity));
-        ints.push_back(c.integers.data());
-      }
-    }
+    for (int c = 0; c < columns->integerColumns(); ++c) ints.push_back(columns->integers(c));
+    for (int c = 0; c < columns->realColumns(); ++c) reals.push_back(columns->reals(c));
   };
 
   // One line, its line end taken off.  False with *error filled.
@@ -135,15 +127,10 @@ bool ReadFeatureFile(const std::string& path, FeatureColumns* columns, int32_t* 
         *error = "not a feature file: its first line is not the header of a feature file";
         return false;
       }
-      columns->columns.clear();
-      for (const std::string& name : HeaderNames(header)) {
-        FeatureColumn c;
-        c.name = name;
-        c.real = IsRealColumn(name, *featureSet);
-        isReal.push_back(c.real);
-        columns->columns.push_back(std::move(c));
-      }
-      grow(lines > 0 ? lines : 1);
+      names = HeaderNames(header);
+      for (const std::string& name : names) isReal.push_back(IsRealColumn(name, *featureSet));
+      *columns = FeatureColumns(names, isReal, lines);
+      places();
       headerRead = true;
       return true;
     }
@@ -152,7 +139,10 @@ bool ReadFeatureFile(const std::string& path, FeatureColumns* columns, int32_t* 
       return false;
     }
     const int64_t row = columns->rows;
-    if (row == capacity) grow(capacity * 2);
+    if (row == columns->capacity()) {
+      columns->Grow(2 * columns->capacity(), row);
+      places();
+    }
     size_t field = 0, intIndex = 0, realIndex = 0;
     const size_t fields = isReal.size();
     for (const char* f = p;; ++field) {
@@ -170,7 +160,7 @@ bool ReadFeatureFile(const std::string& path, FeatureColumns* columns, int32_t* 
       }
       if (!ok) {
         *error = "line " + std::to_string(line) + ": field " + std::to_string(field + 1) + " (" +
-                 columns->columns[field].name + ") \"" + std::string(f, stop) + "\" is not " +
+                 names[field] + ") \"" + std::string(f, stop) + "\" is not " +
                  (isReal[field] ? "a number" : "a whole number");
         return false;
       }
@@ -218,13 +208,6 @@ bool ReadFeatureFile(const std::string& path, FeatureColumns* columns, int32_t* 
   if (!headerRead) {
     *error = "not a feature file: it is empty";
     return false;
-  }
-  for (FeatureColumn& c : columns->columns) {
-    if (c.real) {
-      c.reals.resize(static_cast<size_t>(columns->rows));
-    } else {
-      c.integers.resize(static_cast<size_t>(columns->rows));
-    }
   }
   return true;
 }

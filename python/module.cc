@@ -47,23 +47,31 @@ void InProgram(Work&& work) {
   work();
 }
 
-// A column as a numpy array that owns its values.
+// A block of columns as a numpy array of shape (columns, rows) that owns
+// the values (a column every `capacity` values).
 template <typename T>
-py::array ToArray(std::vector<T>&& values) {
-  if (values.empty()) return py::array_t<T>(0);
-  auto* owned = new std::vector<T>(std::move(values));
-  py::capsule release(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
+py::array BlockArray(std::unique_ptr<T[]> block, int columns, int64_t rows, int64_t capacity) {
+  T* data = block.get();
+  py::capsule release(block.release(), [](void* p) { delete[] static_cast<T*>(p); });
+  const py::ssize_t size = sizeof(T);
+  return py::array_t<T>({static_cast<py::ssize_t>(columns), static_cast<py::ssize_t>(rows)},
+                        {static_cast<py::ssize_t>(capacity) * size, size}, data, release);
 }
 
-// The columns as a list of (name, array), in the header's order.
-py::list ToPython(FeatureColumns&& columns) {
-  py::list result;
-  for (FeatureColumn& c : columns.columns) {
-    py::array values = c.real ? ToArray(std::move(c.reals)) : ToArray(std::move(c.integers));
-    result.append(py::make_tuple(c.name, values));
+// The columns as (names, which are real, the whole-number block, the real
+// block), the blocks of shape (columns, rows), the columns in the order of
+// the names, the whole numbers and the reals apart.
+py::tuple ToPython(FeatureColumns&& columns) {
+  py::list names, real;
+  for (size_t c = 0; c < columns.names().size(); ++c) {
+    names.append(columns.names()[c]);
+    real.append(static_cast<bool>(columns.real()[c]));
   }
-  return result;
+  const int64_t rows = columns.rows, capacity = columns.capacity();
+  const int ints = columns.integerColumns(), reals = columns.realColumns();
+  py::array integers = BlockArray(columns.TakeIntegers(), ints, rows, capacity);
+  py::array realValues = BlockArray(columns.TakeReals(), reals, rows, capacity);
+  return py::make_tuple(names, real, integers, realValues);
 }
 
 // Paths and messages as bytes: a file's name need not be UTF-8, and Python
@@ -137,7 +145,7 @@ py::tuple FeaturesCall(const ConversionOptions& settings, const py::array_t<doub
         const int64_t expected = !times && options.resampleCount > 1
                                      ? (samples + options.resampleCount - 1) / options.resampleCount
                                      : samples;
-        ColumnSink sink(options, expected);
+        ColumnSink sink(options, expected > 0 ? expected : 1);
         SampleProcessor processor;
         if (OpenProcessorToSink(&processor, &options, &sink, &error) == 0) {
           processor.wideValues = source->wideValues();

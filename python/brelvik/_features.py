@@ -1,9 +1,8 @@
 """brelvik.features: the feature rows of samples held in arrays."""
 
 import numpy
-import pandas
 
-from . import _core, _messages, _settings
+from . import _core, _frames, _messages, _settings
 
 #: The arrays are read as a recording of real values in g and deg/s: these
 #: lines come last, whatever the profile or the keywords say.
@@ -80,4 +79,4 @@ def features(acc, gyro, rate=None, *, time=None, profile=None, config=None, stri
         if error.startswith("out of memory"):
             raise MemoryError(f"arrays: {error}")
         raise ValueError(f"arrays: {error}")
-    return pandas.DataFrame(dict(columns))
+    return _frames.frame(*columns)

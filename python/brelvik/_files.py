@@ -4,9 +4,8 @@ and a feature file back into numbers."""
 import os
 
 import numpy
-import pandas
 
-from . import _core, _messages, _settings
+from . import _core, _frames, _messages, _settings
 from ._errors import ConversionError, ReadError
 
 
@@ -53,7 +52,7 @@ def read(path, rate=None):
         if not os.path.exists(name):
             raise FileNotFoundError(2, "no such feature file", name)
         raise ReadError(name, os.fsdecode(error))
-    frame = pandas.DataFrame(dict(columns))
+    frame = _frames.frame(*columns)
     if rate is not None and "time_s" not in frame.columns:
         frame.insert(1, "time_s", numpy.arange(len(frame), dtype=numpy.float64) / float(rate))
     frame.attrs["feature_set"] = feature_set
