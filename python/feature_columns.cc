@@ -2,9 +2,39 @@
 #include "python/feature_columns.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "features/processor.h"
+
+namespace {
+
+constexpr size_t kHugePage = size_t{1} << 21;
+
+}  // namespace
+
+void* AllocateBlock(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  void* block = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= 4 * kHugePage) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (posix_memalign(&block, kHugePage, rounded) != 0) throw std::bad_alloc();
+    madvise(block, rounded, MADV_HUGEPAGE);  // advice: failing changes nothing
+    return block;
+  }
+#endif
+  block = std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void ReleaseBlock(void* block) { std::free(block); }
 
 FeatureColumns::FeatureColumns(std::vector<std::string> names, std::vector<bool> real, int64_t capacity)
     : names_(std::move(names)), real_(std::move(real)) {
@@ -13,8 +43,11 @@ FeatureColumns::FeatureColumns(std::vector<std::string> names, std::vector<bool>
 }
 
 void FeatureColumns::Grow(int64_t capacity, int64_t keep) {
-  std::unique_ptr<int64_t[]> integers(new int64_t[static_cast<size_t>(integerColumns_) * static_cast<size_t>(capacity)]);
-  std::unique_ptr<double[]> reals(new double[static_cast<size_t>(realColumns_) * static_cast<size_t>(capacity)]);
+  const size_t cells = static_cast<size_t>(capacity);
+  std::unique_ptr<int64_t[], BlockRelease> integers(
+      static_cast<int64_t*>(AllocateBlock(sizeof(int64_t) * static_cast<size_t>(integerColumns_) * cells)));
+  std::unique_ptr<double[], BlockRelease> reals(
+      static_cast<double*>(AllocateBlock(sizeof(double) * static_cast<size_t>(realColumns_) * cells)));
   for (int c = 0; c < integerColumns_ && keep > 0; ++c) {
     std::memcpy(integers.get() + static_cast<size_t>(c) * capacity, this->integers(c), sizeof(int64_t) * keep);
   }

@@ -20,6 +20,15 @@
 
 #include "features/options.h"
 
+// A block's memory: large blocks are taken in huge pages where the system
+// offers them (fewer page faults while the rows are written).  Released by
+// ReleaseBlock.
+void* AllocateBlock(size_t bytes);
+void ReleaseBlock(void* block);
+struct BlockRelease {
+  void operator()(void* block) const { ReleaseBlock(block); }
+};
+
 class FeatureColumns {
  public:
   FeatureColumns() = default;
@@ -44,8 +53,8 @@ class FeatureColumns {
 
   // The blocks, to hand over (the columns hold none afterwards).  Values
   // past the rows held are undefined.
-  std::unique_ptr<int64_t[]> TakeIntegers() { return std::move(integers_); }
-  std::unique_ptr<double[]> TakeReals() { return std::move(reals_); }
+  std::unique_ptr<int64_t[], BlockRelease> TakeIntegers() { return std::move(integers_); }
+  std::unique_ptr<double[], BlockRelease> TakeReals() { return std::move(reals_); }
 
   int64_t rows = 0;  // rows held
 
@@ -57,8 +66,8 @@ class FeatureColumns {
   int64_t capacity_ = 0;
   // Not cleared when made: each value is written before it is read, so the
   // memory is touched once.
-  std::unique_ptr<int64_t[]> integers_;
-  std::unique_ptr<double[]> reals_;
+  std::unique_ptr<int64_t[], BlockRelease> integers_;
+  std::unique_ptr<double[], BlockRelease> reals_;
 };
 
 // The names of the header line, split at its commas, blanks removed.

@@ -28,6 +28,7 @@
 #include "python/feature_reader.h"
 #include "python/settings.h"
 #include "python/timed_table.h"
+#include "recordings/output_name.h"
 #include "recordings/table_recording.h"
 
 namespace py = pybind11;
@@ -50,9 +51,9 @@ void InProgram(Work&& work) {
 // A block of columns as a numpy array of shape (columns, rows) that owns
 // the values (a column every `capacity` values).
 template <typename T>
-py::array BlockArray(std::unique_ptr<T[]> block, int columns, int64_t rows, int64_t capacity) {
+py::array BlockArray(std::unique_ptr<T[], BlockRelease> block, int columns, int64_t rows, int64_t capacity) {
   T* data = block.get();
-  py::capsule release(block.release(), [](void* p) { delete[] static_cast<T*>(p); });
+  py::capsule release(block.release(), [](void* p) { ReleaseBlock(p); });
   const py::ssize_t size = sizeof(T);
   return py::array_t<T>({static_cast<py::ssize_t>(columns), static_cast<py::ssize_t>(rows)},
                         {static_cast<py::ssize_t>(capacity) * size, size}, data, release);
@@ -244,6 +245,7 @@ PYBIND11_MODULE(_core, m) {
   m.def("walk", &WalkCall, py::arg("settings"), py::arg("directory"), py::arg("pattern"), py::arg("recursive"),
         py::arg("jobs"), py::arg("summarize"), py::arg("list_only"));
   m.def("read", &ReadCall, py::arg("path"));
+  m.def("output_name", [](const std::string& path) { return py::bytes(DefaultOutputName(path)); }, py::arg("path"));
   m.attr("summary_header") = std::string(kSummaryHeader);
   m.attr("version") = BRELVIK_VERSION;
   m.attr("source_profiles") = BRELVIK_SOURCE_PROFILES;

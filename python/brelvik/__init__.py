@@ -20,11 +20,11 @@ or as ConversionError; nothing is printed.  See docs/python.md.
 from . import _core
 from ._errors import BrelvikWarning, ConversionError, ReadError
 from ._features import features
-from ._files import convert, read
+from ._files import convert, output_name, read
 from ._profiles import profiles
 from ._walk import recordings, summary, walk
 
 __version__ = _core.version
 
-__all__ = ["features", "convert", "read", "walk", "recordings", "summary", "profiles", "ConversionError",
-           "ReadError", "BrelvikWarning"]
+__all__ = ["features", "convert", "read", "output_name", "walk", "recordings", "summary", "profiles",
+           "ConversionError", "ReadError", "BrelvikWarning"]

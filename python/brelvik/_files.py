@@ -32,6 +32,12 @@ def convert(path, output=None, *, profile=None, config=None, strict=False, **set
     return os.fsdecode(got_output)
 
 
+def output_name(path):
+    """The feature file a recording is converted into by default: walk01.csv
+    gives walk01_JUX.csv beside it, data_001 gives data_001_JUX.csv."""
+    return os.fsdecode(_core.output_name(os.fsencode(os.fspath(path))))
+
+
 def read(path, rate=None):
     """The rows of a feature file of either feature set, as a DataFrame.
 
