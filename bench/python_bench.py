@@ -20,7 +20,8 @@ R runs (3):
    channels a step), and, where SciPy is installed, with
    scipy.signal.lfilter;
 4. brelvik.read of the feature file the command line wrote, against
-   pandas.read_csv of it.
+   pandas.read_csv of it; and of 1,000 feature files of 1,000 rows each (a
+   dataset's trials), per file.
 
 Not part of the test suite: wall times on a shared machine move by 10 to
 30 %.  Prints a table.
@@ -160,6 +161,24 @@ def main():
             rows.append((f"brelvik.read, FEATURESET {featureset} feature file", seconds, n, ""))
             seconds, _ = best_of(1, lambda: pandas.read_csv(path, skipinitialspace=True))
             rows.append((f"pandas.read_csv, FEATURESET {featureset} feature file", seconds, n, ""))
+
+        # Many small files: a dataset's trials, 1,000 rows each.
+        small = os.path.join(work, "small")
+        os.makedirs(small)
+        subprocess.run([program, "-q", "fall.csv", os.path.join(small, "one_JUX.csv")], cwd=work, check=True,
+                       stderr=subprocess.DEVNULL)
+        with open(os.path.join(small, "one_JUX.csv")) as f:
+            head = "".join(f.readline() for _ in range(1001))
+        paths = []
+        for k in range(1000):
+            paths.append(os.path.join(small, f"t{k:04d}_JUX.csv"))
+            with open(paths[-1], "w") as f:
+                f.write(head)
+        for name, read in (("brelvik.read", brelvik.read),
+                           ("pandas.read_csv", lambda p: pandas.read_csv(p, skipinitialspace=True))):
+            seconds, _ = best_of(1, lambda: [read(p) for p in paths])
+            rows.append((f"{name}, 1,000 FEATURESET 2 files of 1,000 rows", seconds, 1000 * 1000,
+                         f"{seconds:.2f} ms a file"))
 
     print(f"\n{n:,} samples, best of {args.repeat} ({os.uname().machine}, {os.cpu_count()} cores, "
           f"load {os.getloadavg()[0]:.1f})")

@@ -1,7 +1,6 @@
 // Conversions with their outcomes kept.
 #include "python/conversions.h"
 
-#include <deque>
 #include <new>
 #include <string_view>
 
@@ -74,7 +73,7 @@ void TakeWalkLines(const std::string& lines, WalkResult* result) {
 // two with one feature file at once; their outcomes in the order found.
 // False, with nothing converted, when no worker could be started.
 bool ConvertInWorkers(const std::vector<Found>& found, int jobs, bool summarize, ConversionOptions* options,
-                      std::vector<Outcome>* outcomes) {
+                      std::vector<Outcome>* outcomes, const std::function<bool()>& stop, size_t* converted) {
   auto serve = [options, summarize](const std::string& task) {
     const NameKind kind = static_cast<NameKind>(task[0] - '0');
     return EncodeOutcome(ConvertFound(kind, task.substr(1), summarize, options));
@@ -124,6 +123,7 @@ bool ConvertInWorkers(const std::vector<Found>& found, int jobs, bool summarize,
   };
   size_t k = 0;
   while (k < found.size()) {
+    if (stop && stop()) break;
     if (workers.empty()) {
       (*outcomes)[first + k] = ConvertFound(found[k].kind, found[k].path, summarize, options);
       done[k] = true;
@@ -170,9 +170,12 @@ bool ConvertInWorkers(const std::vector<Found>& found, int jobs, bool summarize,
     receive();
   }
   for (platform::Worker& w : workers) platform::StopWorker(&w);
-  for (size_t k = 0; k < found.size(); ++k) {
-    if (!done[k]) (*outcomes)[first + k] = ConvertFound(found[k].kind, found[k].path, summarize, options);
+  // Those a worker held when it ended, here; none after a stop.
+  *converted = k;
+  for (size_t i = 0; i < k; ++i) {
+    if (!done[i]) (*outcomes)[first + i] = ConvertFound(found[i].kind, found[i].path, summarize, options);
   }
+  outcomes->resize(first + k);
   return true;
 }
 
@@ -202,7 +205,7 @@ Outcome ConvertNamed(const std::string& inputName, const std::string* outputName
 }
 
 void RunWalk(const std::string& directory, const std::string* pattern, bool recursive, int jobs, bool summarize,
-             bool listOnly, ConversionOptions* options, WalkResult* result) {
+             bool listOnly, ConversionOptions* options, WalkResult* result, const std::function<bool()>& stop) {
   // First the recordings, as --list finds them, with the walk's own lines
   // between them; then their conversions.
   std::vector<Found> found;
@@ -230,14 +233,21 @@ void RunWalk(const std::string& directory, const std::string* pattern, bool recu
       o.status = Outcome::kConverted;
       converted.push_back(std::move(o));
     }
-  } else if (jobs <= 1 || !platform::WorkersSupported() ||
-             !ConvertInWorkers(found, jobs, summarize, options, &converted)) {
-    for (const Found& f : found) converted.push_back(ConvertFound(f.kind, f.path, summarize, options));
+  } else {
+    size_t done = 0;
+    if (jobs <= 1 || !platform::WorkersSupported() ||
+        !ConvertInWorkers(found, jobs, summarize, options, &converted, stop, &done)) {
+      for (const Found& f : found) {
+        if (stop && stop()) break;
+        converted.push_back(ConvertFound(f.kind, f.path, summarize, options));
+      }
+    }
   }
   // Counted again, as the command line counts the conversions.
   result->counts.converted = 0;
   result->counts.warned = 0;
-  result->counts.failed = static_cast<int64_t>(walkFailures.size());
+  const size_t reached = converted.size() < found.size() ? foundAt[converted.size()] : walkFailures.size();
+  result->counts.failed = static_cast<int64_t>(reached);
   for (const Outcome& o : converted) {
     if (o.status == Outcome::kFailed) {
       ++result->counts.failed;
@@ -255,5 +265,7 @@ void RunWalk(const std::string& directory, const std::string* pattern, bool recu
     }
     result->outcomes.push_back(std::move(converted[k]));
   }
-  while (nextFailure < walkFailures.size()) result->outcomes.push_back(std::move(walkFailures[nextFailure++]));
+  // The walk's failures after the last recording (all of them when every
+  // recording was converted; those before the next one when stopped).
+  while (nextFailure < reached) result->outcomes.push_back(std::move(walkFailures[nextFailure++]));
 }

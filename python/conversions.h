@@ -8,6 +8,7 @@
 #ifndef BRELVIK_PYTHON_CONVERSIONS_H_
 #define BRELVIK_PYTHON_CONVERSIONS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,12 @@ struct WalkResult {
 // with directory.  With listOnly, as --list: nothing converted, each
 // recording an outcome of status converted.  jobs above 1 converts that
 // many at once in worker processes where the platform has them; the
-// outcomes are the same, in the same order.
+// outcomes are the same, in the same order.  stop, when given, is asked
+// before each conversion is started: once it says true no more are started,
+// those under way are waited for, and the outcomes are those of the
+// conversions done (the walk's counts too).
 void RunWalk(const std::string& directory, const std::string* pattern, bool recursive, int jobs, bool summarize,
-             bool listOnly, ConversionOptions* options, WalkResult* result);
+             bool listOnly, ConversionOptions* options, WalkResult* result,
+             const std::function<bool()>& stop = nullptr);
 
 #endif  // BRELVIK_PYTHON_CONVERSIONS_H_

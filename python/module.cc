@@ -12,6 +12,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -191,12 +192,21 @@ py::tuple WalkCall(const ConversionOptions& settings, const std::string& directo
                bool recursive, int jobs, bool summarize, bool listOnly) {
   WalkResult result;
   std::string counts;
+  // An interrupt (Ctrl-C, a notebook's stop) is looked for before each
+  // conversion: the walk then ends after those under way, and it is raised.
+  bool interrupted = false;
+  const std::function<bool()> stop = [&interrupted] {
+    py::gil_scoped_acquire held;
+    interrupted = interrupted || PyErr_CheckSignals() != 0;
+    return interrupted;
+  };
   InProgram([&] {
     CatchOutput caught;
     ConversionOptions options = settings;
-    RunWalk(directory, pattern ? &*pattern : nullptr, recursive, jobs, summarize, listOnly, &options, &result);
+    RunWalk(directory, pattern ? &*pattern : nullptr, recursive, jobs, summarize, listOnly, &options, &result, stop);
     counts = CountsText(result.counts);
   });
+  if (interrupted) throw py::error_already_set();
   py::list outcomes;
   for (const Outcome& o : result.outcomes) outcomes.append(ToPython(o));
   return py::make_tuple(outcomes, py::bytes(result.warnings), counts);

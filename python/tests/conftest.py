@@ -83,3 +83,11 @@ def write_config(path, *lines):
     with open(path, "w") as f:
         f.write("".join(line + "\n" for line in lines))
     return str(path)
+
+
+def python_env(**extra):
+    """The environment for a Python child process that imports this brelvik."""
+    import brelvik
+    home = os.path.dirname(os.path.dirname(os.path.abspath(brelvik.__file__)))
+    path = os.pathsep.join(p for p in (home, os.environ.get("PYTHONPATH")) if p)
+    return dict(os.environ, PYTHONPATH=path, **extra)

@@ -13,7 +13,7 @@ import sys
 
 import pytest
 
-from conftest import SOURCE
+from conftest import SOURCE, python_env
 
 pytest.importorskip("distributed", reason="Dask's distributed scheduler is not installed "
                                           "(apt-get install python3-distributed)")
@@ -38,8 +38,8 @@ def test_the_dask_recipe_writes_the_feature_files_of_a_walk(make, cli, tmp_path)
     shutil.copytree(tree, tmp_path / "cli")
     cli(["-q", "-r"], tmp_path / "cli")
     (tmp_path / "recipe.py").write_text(recipe())
-    run = subprocess.run([sys.executable, str(tmp_path / "recipe.py")], cwd=tree, capture_output=True, text=True,
-                         timeout=600)
+    run = subprocess.run([sys.executable, str(tmp_path / "recipe.py")], cwd=tree, env=python_env(),
+                         capture_output=True, text=True, timeout=600)
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines()[0] == "5 converted, 1 failed"
     made = sorted(os.path.relpath(os.path.join(d, f), tree) for d, _, fs in os.walk(tree) for f in fs

@@ -7,13 +7,13 @@ import sys
 
 import pytest
 
-from conftest import SOURCE
+from conftest import SOURCE, python_env
 
 pytest.importorskip("matplotlib", reason="the example draws with matplotlib (apt-get install python3-matplotlib)")
 
 
 def test_the_notebook_example_runs_and_draws(generator, tmp_path):
-    env = dict(os.environ, EXAMPLE_DIR=str(tmp_path), BRELVIK_MAKE_RECORDING=generator, MPLBACKEND="Agg")
+    env = python_env(EXAMPLE_DIR=str(tmp_path), BRELVIK_MAKE_RECORDING=generator, MPLBACKEND="Agg")
     run = subprocess.run([sys.executable, os.path.join(SOURCE, "docs", "python_example.py")], env=env,
                          capture_output=True, text=True, timeout=600)
     assert run.returncode == 0, run.stderr

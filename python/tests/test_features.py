@@ -225,3 +225,32 @@ def test_configuration_files_warn_or_with_strict_refuse(tmp_path):
         brelvik.features(acc, gyro, 50, config=tmp_path / "missing.cnf")
     with pytest.raises(ValueError, match="no profile of that name"):
         brelvik.features(acc, gyro, 50, profile="nosuch")
+
+
+def test_calls_from_several_threads_take_turns_and_keep_their_messages():
+    # The program's run-wide state (its messages, its count of warnings) is
+    # used by one call at a time: each thread gets its own rows, and every
+    # warning comes once.
+    from concurrent.futures import ThreadPoolExecutor
+    acc, gyro = sample_arrays()
+    loud = acc.copy()
+    loud[7, 0] = numpy.nan
+    jobs = [(acc, {"featureset": 1}), (loud, {"featureset": 2}), (acc, {"featureset": 2, "axes": "+y-x+z"}),
+            (loud, {"featureset": 1, "resamplecount": 2})] * 3
+
+    def run(job):
+        values, settings = job
+        return brelvik.features(values, gyro, 50, **settings)
+
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        expected = [run(job) for job in jobs[:4]]
+        alone = [str(w.message) for w in caught]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with ThreadPoolExecutor(4) as pool:
+            results = list(pool.map(run, jobs))
+        together = [str(w.message) for w in caught]
+    for k, rows in enumerate(results):
+        assert_frame_equal(rows, expected[k % 4])
+    assert sorted(together) == sorted(alone * 3)

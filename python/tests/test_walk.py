@@ -5,12 +5,14 @@ same feature files, one outcome per recording."""
 import filecmp
 import os
 import shutil
+import subprocess
+import sys
 import warnings
 
 import pytest
 
 import brelvik
-from conftest import write_config
+from conftest import python_env, write_config
 
 
 @pytest.fixture
@@ -129,3 +131,33 @@ def test_settings_apply_to_every_recording(tree, cli, tmp_path):
     assert "./e.txt" not in list(outcomes["path"]) and os.path.join(str(tree), "e.txt") in list(outcomes["path"])
     os.remove(tmp_path / "cli" / "brelvik.cnf")
     same_files(tree, tmp_path / "cli")
+
+
+INTERRUPTED = r"""
+import os, signal, sys, threading
+import brelvik
+threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+try:
+    brelvik.walk(".", jobs=int(sys.argv[1]))
+except KeyboardInterrupt:
+    print("interrupted")
+"""
+
+
+@pytest.mark.parametrize("jobs", [1, 2])
+def test_an_interrupt_ends_the_walk_after_the_conversions_under_way(jobs, make, tmp_path):
+    # Ctrl-C in a notebook: no more conversions start, those under way end,
+    # and every feature file there is complete; KeyboardInterrupt is raised.
+    first = make(tmp_path / "r000.csv", "--form", "int", "--samples", "100000")
+    for k in range(1, 200):
+        shutil.copy(first, tmp_path / f"r{k:03d}.csv")
+    env = python_env()
+    run = subprocess.run([sys.executable, "-c", INTERRUPTED, str(jobs)], cwd=tmp_path, env=env, capture_output=True,
+                         text=True, timeout=300)
+    assert run.stdout.strip() == "interrupted", run.stderr
+    made = feature_files(tmp_path)
+    assert 0 < len(made) < 200
+    assert not [name for name in os.listdir(tmp_path) if name.startswith(".")]
+    whole = (tmp_path / "r000_JUX.csv").read_bytes()
+    for name in made:
+        assert (tmp_path / name).read_bytes() == whole, name
