@@ -42,6 +42,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/profiles/
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CITATION.cff
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/plotting.md ${CMAKE_SOURCE_DIR}/docs/summary.md ${CMAKE_SOURCE_DIR}/docs/windows.md
+              ${CMAKE_SOURCE_DIR}/docs/python.md ${CMAKE_SOURCE_DIR}/docs/python_example.py
               ${CMAKE_SOURCE_DIR}/docs/fall_sample.png ${CMAKE_SOURCE_DIR}/docs/axes.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/fall_sample.csv ${CMAKE_SOURCE_DIR}/examples/brelvik.cnf

@@ -502,6 +502,64 @@ class LineReader {
   bool afterCr_ = false;  // the last line ended in CR
 };
 
+// Applies the lines of an open configuration, named path in the log and
+// the messages; 0 when read to its end, -2 (reported) on a read error.
+int ApplyLines(const std::string& path, platform::InputFile* file, ConversionOptions* options, RateLines* rates) {
+  std::string reason;
+  Log("LoadConfigFile : %s\n\n", Printable(path).c_str());
+  int status = 0;
+  auto reader = std::make_unique<LineReader>(file);
+  std::string line;
+  unsigned long long line_number = 0;
+  for (;;) {
+    const LineReader::Result result = reader->Next(&line, &reason);
+    if (result == LineReader::kEnd) break;
+    ++line_number;
+    if (result == LineReader::kError) {
+      ReportFailure(path + ":" + std::to_string(line_number), "read error (" + reason + "); nothing is converted");
+      status = -2;
+      break;
+    }
+    if (result == LineReader::kTooLong) {
+      ReportWarning(path, line_number,
+                    "line " + Quoted(line) + " is longer than " + std::to_string(LineReader::kLongestLine) +
+                        " characters; line ignored");
+      continue;
+    }
+    ApplyLine(path, line_number, line, options, rates);
+  }
+  Log("\nLoadConfigFile : Complete.\n\n");
+  return status;
+}
+
+// Configuration lines held in memory, read as a file is.
+class MemoryInput : public platform::InputFile {
+ public:
+  explicit MemoryInput(std::string_view text) : text_(text) {}
+  bool Read(char* data, size_t size, size_t* got, std::string*) override {
+    const size_t n = std::min(size, text_.size() - at_);
+    std::memcpy(data, text_.data() + at_, n);
+    at_ += n;
+    *got = n;
+    return true;
+  }
+  bool Seek(uint64_t offset, std::string*) override {
+    at_ = offset < text_.size() ? static_cast<size_t>(offset) : text_.size();
+    return true;
+  }
+  bool Examine(platform::FileInfo* info, std::string*) override {
+    *info = platform::FileInfo{};
+    info->exists = true;
+    info->regular = true;
+    info->size = text_.size();
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
 }  // namespace
 
 std::string ConfigPathBesideExecutable(const std::string& exe) {
@@ -540,31 +598,12 @@ int LoadConfigFile(const std::string& path, ConversionOptions* options, RateLine
     }
     return -1;
   }
+  return ApplyLines(path, file.get(), options, rates);
+}
 
-  Log("LoadConfigFile : %s\n\n", Printable(path).c_str());
-  int status = 0;
-  auto reader = std::make_unique<LineReader>(file.get());
-  std::string line;
-  unsigned long long line_number = 0;
-  for (;;) {
-    const LineReader::Result result = reader->Next(&line, &reason);
-    if (result == LineReader::kEnd) break;
-    ++line_number;
-    if (result == LineReader::kError) {
-      ReportFailure(path + ":" + std::to_string(line_number), "read error (" + reason + "); nothing is converted");
-      status = -2;
-      break;
-    }
-    if (result == LineReader::kTooLong) {
-      ReportWarning(path, line_number,
-                    "line " + Quoted(line) + " is longer than " + std::to_string(LineReader::kLongestLine) +
-                        " characters; line ignored");
-      continue;
-    }
-    ApplyLine(path, line_number, line, options, rates);
-  }
-  Log("\nLoadConfigFile : Complete.\n\n");
-  return status;
+int LoadConfigText(const std::string& name, std::string_view text, ConversionOptions* options, RateLines* rates) {
+  MemoryInput input(text);
+  return ApplyLines(name, &input, options, rates);
 }
 
 void SettleRates(const RateLines& rates, const ConversionOptions& options) {
@@ -621,4 +660,23 @@ int LoadConfigFiles(ConversionOptions* options, const std::vector<std::string>& 
   }
   if (status == 0) SettleRates(rates, *options);
   return status;
+}
+
+void WarnAboutRates(const ConversionOptions& options) {
+  if (!options.attitudeFrequencySet) return;
+  if (options.featureSet == 2) {
+    const double filter = IsRealRate(options.samplingFrequencyReal) ? options.samplingFrequencyReal : 50.0;
+    const double attitude = IsRealRate(options.attitudeFrequencyReal) ? options.attitudeFrequencyReal : 50.0;
+    if (filter == attitude) return;
+    ReportWarning("the filters are designed for " + RateText(filter) +
+                  " rows per second (SAMPLINGFREQUENCY) but roll, pitch and yaw assume " + RateText(attitude) +
+                  " (ATTITUDEFREQUENCY)");
+    return;
+  }
+  const int32_t filter = options.samplingFrequency > 0 ? options.samplingFrequency : 50;
+  const int32_t attitude = options.attitudeFrequency > 0 ? options.attitudeFrequency : 50;
+  if (filter == attitude) return;
+  ReportWarning("the filters are designed for " + std::to_string(filter) +
+                " rows per second (SAMPLINGFREQUENCY) but roll, pitch and yaw assume " + std::to_string(attitude) +
+                " (ATTITUDEFREQUENCY)");
 }

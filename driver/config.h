@@ -7,6 +7,7 @@
 #define BRELVIK_DRIVER_CONFIG_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/options.h"
@@ -47,12 +48,25 @@ int LoadConfigFiles(ConversionOptions* options, const std::vector<std::string>& 
 // *rates when it is given.
 int LoadConfigFile(const std::string& path, ConversionOptions* options, RateLines* rates = nullptr);
 
+// Applies configuration lines held in memory (text), exactly as a file of
+// those lines would be applied: logged and warned about under name, as if
+// that were the file's path.  Returns 0.
+int LoadConfigText(const std::string& name, std::string_view text, ConversionOptions* options,
+                   RateLines* rates = nullptr);
+
 // Once every file is read: each rate whose line was read in the other form
 // than the feature set in force uses, and whose two readings differ (102 and
 // 102.4), is logged again with the value used, after the files' logs, and a
 // warning at its line says so (and, for ATTITUDEFREQUENCY, that it is no
 // rate, when it is none).  Nothing is written when no rate needs it.
 void SettleRates(const RateLines& rates, const ConversionOptions& options);
+
+// Roll, pitch and yaw are right only when the estimator's rate is the rate
+// of the rows: one warning when ATTITUDEFREQUENCY was set and differs from
+// SAMPLINGFREQUENCY.  The rates compared are those of the feature set in
+// force: the real ones under FEATURESET 2 (102.4 and 102.4 agree), the whole
+// ones under 1.
+void WarnAboutRates(const ConversionOptions& options);
 
 // The name of the configuration file beside the executable `exe`: a name
 // ending in ".exe" (any case) has those last three characters replaced by

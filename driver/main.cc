@@ -59,29 +59,6 @@ int RecursiveStatus(const WalkCounts& counts, const std::string* selector, const
   return StatusOf(counts);
 }
 
-// Roll, pitch and yaw are right only when the estimator's rate is the rate
-// of the rows; said once, when ATTITUDEFREQUENCY was set.  The rates
-// compared are those of the feature set in force: the real ones under
-// FEATURESET 2 (102.4 and 102.4 agree), the whole ones under 1.
-void WarnAboutRates(const ConversionOptions& options) {
-  if (!options.attitudeFrequencySet) return;
-  if (options.featureSet == 2) {
-    const double filter = IsRealRate(options.samplingFrequencyReal) ? options.samplingFrequencyReal : 50.0;
-    const double attitude = IsRealRate(options.attitudeFrequencyReal) ? options.attitudeFrequencyReal : 50.0;
-    if (filter == attitude) return;
-    ReportWarning("the filters are designed for " + RateText(filter) +
-                  " rows per second (SAMPLINGFREQUENCY) but roll, pitch and yaw assume " + RateText(attitude) +
-                  " (ATTITUDEFREQUENCY)");
-    return;
-  }
-  const int32_t filter = options.samplingFrequency > 0 ? options.samplingFrequency : 50;
-  const int32_t attitude = options.attitudeFrequency > 0 ? options.attitudeFrequency : 50;
-  if (filter == attitude) return;
-  ReportWarning("the filters are designed for " + std::to_string(filter) +
-                " rows per second (SAMPLINGFREQUENCY) but roll, pitch and yaw assume " + std::to_string(attitude) +
-                " (ATTITUDEFREQUENCY)");
-}
-
 // A walk of the working directory, or of the directory part of the selector.
 // The conversions run at once (-j), while a walk hands them out.
 ParallelConversions* parallel = nullptr;

@@ -1,10 +1,12 @@
 // The sample processor.  The per-sample path allocates nothing and formats
-// each row straight into the feature file's buffer.
+// each row straight into the feature file's buffer, or hands its values to
+// a row sink.
 #include "features/processor.h"
 
 #include <cmath>
 
 #include "features/orientation.h"
+#include "features/row_sink.h"
 #include "features/stages.h"
 
 namespace {
@@ -65,9 +67,12 @@ void DecimalTime(int64_t k, int64_t rows, int32_t decimals, uint64_t* seconds, u
 
 }  // namespace
 
-int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
-                  const std::string& outputName, std::string* error,
-                  const std::string* inputName, bool defaultOutputName) {
+namespace {
+
+// Everything OpenProcessor does before the feature file is created: the
+// settings, the filters and the attitude estimators.  -1 with *error filled
+// when the filter settings are unusable.
+int PrepareProcessor(SampleProcessor* processor, ConversionOptions* options, std::string* error) {
   *processor = SampleProcessor{};
   processor->options = *options;
   InitAttitude(&processor->attitude);
@@ -102,47 +107,73 @@ int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
     processor->periodSeconds = 1;
     for (int32_t i = 0; i < processor->periodDecimals; ++i) processor->periodSeconds *= 10;
   }
+  return 0;
+}
 
+// The research feature set's tables of the rows' times, worked out once.
+void PrepareRowTimes(SampleProcessor* processor) {
+  if (!processor->research) return;
+  if (processor->rowsPerSecond > 0 && processor->rowsPerSecond <= kTimeTableRows) {
+    const int64_t rate = processor->rowsPerSecond;
+    processor->timeDecimals = std::make_unique<rowformat::Fraction[]>(static_cast<size_t>(rate));
+    for (int64_t k = 0; k < rate; ++k) {
+      processor->timeDecimals[static_cast<size_t>(k)] = rowformat::FractionOf(Millionths(k, rate));
+    }
+  }
+  if (processor->rowsPerSecond == 0 && processor->rowsPerPeriod <= kPeriodTableRows) {
+    const int64_t rows = processor->rowsPerPeriod;
+    processor->periodTimes = std::make_unique<SampleProcessor::PeriodTime[]>(static_cast<size_t>(rows));
+    for (int64_t k = 0; k < rows; ++k) {
+      SampleProcessor::PeriodTime& t = processor->periodTimes[static_cast<size_t>(k)];
+      uint32_t micro = 0;
+      DecimalTime(k, rows, processor->periodDecimals, &t.seconds, &micro);
+      t.decimals = rowformat::FractionOf(micro);
+    }
+  }
+}
+
+}  // namespace
+
+std::string FeatureHeader(const ConversionOptions& options) {
+  std::string header;
+  if (options.featureSet == 2) {
+    // Plain names, no blanks: every column is found by its name.
+    header = kResearchHeaderStart;
+    if (options.fallCounterOut != 0) header += ",fall_counter";
+    if (options.postureOut != 0) header += ",roll,pitch,yaw";
+    if (options.rmsDiffOut != 0) header += ",acc_diff,omega_diff";
+    if (options.postureDiffOut != 0) header += ",roll_diff,pitch_diff,yaw_diff";
+  } else {
+    header = kFeatureHeaderStart;
+    if (options.fallCounterOut != 0) header += ", fall_counter";
+    if (options.postureOut != 0) header += ", roll, pitch, yaw";
+    if (options.rmsDiffOut != 0) header += ", acc_diff, omega_diff";
+    if (options.postureDiffOut != 0) header += ", roll_diff, pitch_diff, yaw_diff";
+  }
+  header += "\n";
+  return header;
+}
+
+int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
+                  const std::string& outputName, std::string* error,
+                  const std::string* inputName, bool defaultOutputName) {
+  if (PrepareProcessor(processor, options, error) != 0) return -1;
   auto file = std::make_unique<FeatureFile>();
   if (!file->Open(outputName, inputName, error, defaultOutputName)) {
     ReleaseAttitude(&processor->attitude);
     return -1;
   }
-  if (processor->research) {
-    if (processor->rowsPerSecond > 0 && processor->rowsPerSecond <= kTimeTableRows) {
-      const int64_t rate = processor->rowsPerSecond;
-      processor->timeDecimals = std::make_unique<rowformat::Fraction[]>(static_cast<size_t>(rate));
-      for (int64_t k = 0; k < rate; ++k) {
-        processor->timeDecimals[static_cast<size_t>(k)] = rowformat::FractionOf(Millionths(k, rate));
-      }
-    }
-    if (processor->rowsPerSecond == 0 && processor->rowsPerPeriod <= kPeriodTableRows) {
-      const int64_t rows = processor->rowsPerPeriod;
-      processor->periodTimes = std::make_unique<SampleProcessor::PeriodTime[]>(static_cast<size_t>(rows));
-      for (int64_t k = 0; k < rows; ++k) {
-        SampleProcessor::PeriodTime& t = processor->periodTimes[static_cast<size_t>(k)];
-        uint32_t micro = 0;
-        DecimalTime(k, rows, processor->periodDecimals, &t.seconds, &micro);
-        t.decimals = rowformat::FractionOf(micro);
-      }
-    }
-    // Plain names, no blanks: every column is found by its name.
-    file->Write(kResearchHeaderStart);
-    if (options->fallCounterOut != 0) file->Write(",fall_counter");
-    if (options->postureOut != 0) file->Write(",roll,pitch,yaw");
-    if (options->rmsDiffOut != 0) file->Write(",acc_diff,omega_diff");
-    if (options->postureDiffOut != 0) file->Write(",roll_diff,pitch_diff,yaw_diff");
-    file->Write("\n");
-    processor->output = std::move(file);
-    return 0;
-  }
-  file->Write(kFeatureHeaderStart);
-  if (options->fallCounterOut != 0) file->Write(", fall_counter");
-  if (options->postureOut != 0) file->Write(", roll, pitch, yaw");
-  if (options->rmsDiffOut != 0) file->Write(", acc_diff, omega_diff");
-  if (options->postureDiffOut != 0) file->Write(", roll_diff, pitch_diff, yaw_diff");
-  file->Write("\n");
+  PrepareRowTimes(processor);
+  file->Write(FeatureHeader(*options));
   processor->output = std::move(file);
+  return 0;
+}
+
+int OpenProcessorToSink(SampleProcessor* processor, ConversionOptions* options, RowSink* sink, std::string* error) {
+  if (PrepareProcessor(processor, options, error) != 0) return -1;
+  PrepareRowTimes(processor);
+  processor->sink = sink;
+  processor->rowsTaken = sink != nullptr;
   return 0;
 }
 
@@ -189,6 +220,20 @@ void SetSampleTime(double seconds, stages::ResearchRow* row) {
   row->negativeTime = negative && whole != 0;
   row->seconds = whole / 1000000;
   row->decimals = rowformat::FractionOf(static_cast<uint32_t>(whole % 1000000));
+}
+
+// Hands the research row to the summary and the sink, those of them that
+// are there; true when the sink took it in place of the feature file.  Out
+// of line: the rows written to a file alone pass by it.
+[[gnu::noinline]] bool TakeResearchRow(SampleProcessor* processor, const stages::ResearchRow& row, double time) {
+  SampleProcessor& p = *processor;
+  if (p.summary) {
+    p.summary->Add(SummaryRow{row.magnitudes.rawAcc, row.magnitudes.lpfAcc, row.magnitudes.rawOmega, row.fallCounter,
+                              row.angles.roll, row.angles.pitch, time});
+  }
+  if (!p.sink) return false;
+  p.sink->TakeResearchRow(row);
+  return true;
 }
 
 // One row of the research feature set.
@@ -243,10 +288,6 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
     if (p.fallCounter < INT32_MAX) ++p.fallCounter;
   }
   row.fallCounter = p.fallCounter;
-  if (p.summary) {
-    p.summary->Add(SummaryRow{row.magnitudes.rawAcc, lpfAcc, row.magnitudes.rawOmega, row.fallCounter, angles.roll,
-                              angles.pitch, sample.time});
-  }
 
   if (p.timedRows) {
     // The sample's own time, to the nearest microsecond.
@@ -255,10 +296,30 @@ void ProcessResearchSample(SampleProcessor* processor, const SensorSample& sampl
     SetRowTime(p, &row);
   }
 
+  // One test on the usual path, for both takers of rows.
+  if (p.rowsTaken && TakeResearchRow(&p, row, sample.time)) {
+    ++p.rowCount;
+    return;
+  }
   char* out = p.output->Reserve(stages::kMaxResearchRowChars);
   out = stages::FormatResearchRow(out, row, o);
   p.output->Advance(out);
   ++p.rowCount;
+}
+
+// Hands the row of the first feature set to the summary and the sink, as
+// TakeResearchRow does.
+[[gnu::noinline]] bool TakeRow(SampleProcessor* processor, const stages::Row& row, double time) {
+  SampleProcessor& p = *processor;
+  if (p.summary) {
+    // Whole hundredths of a g and whole degrees, in the finer units.
+    p.summary->Add(SummaryRow{int64_t{row.magnitudes.rawAcc} * 100, int64_t{row.magnitudes.lpfAcc} * 100,
+                              int64_t{row.magnitudes.rawOmega} * 100, row.fallCounter, row.angles.roll * 100,
+                              row.angles.pitch * 100, time});
+  }
+  if (!p.sink) return false;
+  p.sink->TakeRow(row);
+  return true;
 }
 
 }  // namespace
@@ -317,11 +378,10 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
   }
 
   row.fallCounter = p.fallCounter;
-  if (p.summary) {
-    // Whole hundredths of a g and whole degrees, in the finer units.
-    p.summary->Add(SummaryRow{int64_t{row.magnitudes.rawAcc} * 100, int64_t{lpfAcc} * 100,
-                              int64_t{row.magnitudes.rawOmega} * 100, row.fallCounter, angles.roll * 100,
-                              angles.pitch * 100, sample->time});
+  // One test on the usual path, for both takers of rows.
+  if (p.rowsTaken && TakeRow(&p, row, sample->time)) {
+    ++p.rowCount;
+    return 0;
   }
   char* out = p.output->Reserve(stages::kMaxRowChars);
   out = stages::FormatRow(out, row, o, p.allGroups);
@@ -333,6 +393,7 @@ int ProcessSample(SampleProcessor* processor, const SensorSample* sample) {
 
 void AttachSummary(SampleProcessor* processor, SummaryAccumulator* summary) {
   processor->summary = summary;
+  processor->rowsTaken = processor->summary != nullptr || processor->sink != nullptr;
   if (summary) summary->Start(processor->rowRate, processor->research ? 2 : 1, processor->timedRows);
 }
 

@@ -4,7 +4,8 @@
 // and the feature file's header and rows, in the form of the feature set in
 // force (FEATURESET 1, as feature files have always been, or 2, the research
 // feature set); and, when a summary is wanted, each row handed to its
-// accumulator.
+// accumulator.  Opened with a row sink instead of a file, it hands each
+// row's values to the sink and formats no text.
 #ifndef BRELVIK_FEATURES_PROCESSOR_H_
 #define BRELVIK_FEATURES_PROCESSOR_H_
 
@@ -18,6 +19,7 @@
 #include "features/low_pass.h"
 #include "features/orientation.h"
 #include "features/row_format.h"
+#include "features/row_sink.h"
 #include "features/summary.h"
 #include "recordings/sensor_sample.h"
 #include "tesk/attitude_estimator.h"
@@ -47,6 +49,12 @@ struct SampleProcessor {
   // Takes every row written, in physical units, when a summary of the
   // recording is wanted (see AttachSummary); null otherwise.
   SummaryAccumulator* summary = nullptr;
+  // Takes every row in place of the feature file (OpenProcessorToSink);
+  // null when the rows are written.
+  RowSink* sink = nullptr;
+  // A summary or a sink takes the rows: one test of the per-row path for
+  // both.
+  bool rowsTaken = false;
 
   // The research feature set (FEATURESET 2).
   bool research;          // rows are written in the research feature set's form
@@ -112,6 +120,15 @@ inline constexpr const char kResearchHeaderStart[] =
 int OpenProcessor(SampleProcessor* processor, ConversionOptions* options,
                   const std::string& outputName, std::string* error,
                   const std::string* inputName = nullptr, bool defaultOutputName = false);
+
+// OpenProcessor without a feature file: every row is handed to *sink, as
+// numbers, instead of being written (the sink must outlive the processor's
+// use).  The same settings, corrections and failures as OpenProcessor.
+int OpenProcessorToSink(SampleProcessor* processor, ConversionOptions* options, RowSink* sink, std::string* error);
+
+// The header line of the feature file the options give (their feature set
+// and groups of columns), with its line end.
+std::string FeatureHeader(const ConversionOptions& options);
 
 // Makes the processor hand every row it writes to *summary, started here
 // for the processor's rows (their rate and feature set, and whether they

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "recordings/real_count.h"
+
 LineParser::LineParser(const ConversionOptions& options, bool realValues)
     : real_(realValues),
       fullRange_(options.fullRange != 0),
@@ -100,42 +102,8 @@ void LineParser::FeedRest(const char* p, const char* stop) {
 
 template <bool rounded>
 inline void LineParser::StoreReal(int index, double value) {
-  int32_t stored;
   bool inRange;
-  const double product = value * (index < 3 ? accFactorReal_ : gyroFactorReal_);
-  if constexpr (rounded) {
-    // The product in double, rounded to the nearest whole number (halves
-    // away from zero), then cut (unless kept at full range).  A rounded
-    // value outside 32 bits, or not a number: 0.
-    if (product > -2147483648.5 && product < 2147483647.5) {
-      int64_t whole = static_cast<int64_t>(product);
-      // The fraction of a double below 2^31 is exact.
-      const double fraction = product - static_cast<double>(whole);
-      if (fraction >= 0.5) {
-        ++whole;
-      } else if (fraction <= -0.5) {
-        --whole;
-      }
-      const int32_t rounded32 = static_cast<int32_t>(whole);
-      stored = fullRange_ ? rounded32 : numbers::Low16(static_cast<uint32_t>(rounded32));
-      inRange = fullRange_ || (rounded32 >= -32768 && rounded32 <= 32767);
-    } else {
-      stored = 0;
-      inRange = fullRange_;
-    }
-  } else {
-    // The product in double, truncated toward zero to 32 bits, then cut
-    // (unless kept at full range).  Outside 32 bits, or not a number: 0.
-    if (product > -2147483649.0 && product < 2147483648.0) {
-      const int32_t whole = static_cast<int32_t>(product);
-      stored = fullRange_ ? whole : numbers::Low16(static_cast<uint32_t>(whole));
-      inRange = fullRange_ || (whole >= -32768 && whole <= 32767);
-    } else {
-      stored = 0;
-      inRange = fullRange_;
-    }
-  }
-  values_[index] = stored;
+  values_[index] = RealCount<rounded>(value * (index < 3 ? accFactorReal_ : gyroFactorReal_), fullRange_, &inRange);
   if (!inRange) ++line_;
 }
 

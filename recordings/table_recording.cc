@@ -393,7 +393,35 @@ void TableSource::WarnAboutSkipped(const std::string& inputName) const {
   }
 }
 
+// The columns of a layout whose six values lie in one stream of rows.
+RowColumns SingleStreamColumns(const TableLayout& layout) {
+  RowColumns both;
+  both.separator = layout.separator;
+  both.time = layout.timeColumn;
+  both.seqno = layout.timeColumn == 0 ? layout.seqnoColumn : 0;
+  both.valueCount = 6;
+  for (int i = 0; i < 3; ++i) {
+    both.values[i] = layout.accColumns[i];
+    both.values[3 + i] = layout.gyroColumns[i];
+  }
+  return both;
+}
+
 }  // namespace
+
+std::unique_ptr<SampleSource> OpenTableRecordingFrom(std::unique_ptr<platform::InputFile> in,
+                                                     const std::string& inputName, const ConversionOptions& options,
+                                                     std::string* error) {
+  const TableLayout layout = LayoutOf(options);
+  if (layout.twoStreams()) {
+    *error = "the layout reads the angular rate from rows or a file of its own, and only one table is given";
+    return nullptr;
+  }
+  std::vector<Stream> streams(1);
+  streams[0].reader = std::make_unique<TableRowReader>(std::move(in), SingleStreamColumns(layout));
+  streams[0].file = inputName;
+  return std::make_unique<TableSource>(options, std::move(streams));
+}
 
 std::unique_ptr<SampleSource> OpenTableRecording(const std::string& inputName, const ConversionOptions& options,
                                                  std::string* error, platform::OpenMode mode) {
@@ -422,14 +450,7 @@ std::unique_ptr<SampleSource> OpenTableRecording(const std::string& inputName, c
     gyro.values[i] = layout.gyroColumns[i];
   }
   if (!layout.twoStreams()) {
-    RowColumns both = common;
-    both.seqno = layout.timeColumn == 0 ? layout.seqnoColumn : 0;
-    both.valueCount = 6;
-    for (int i = 0; i < 3; ++i) {
-      both.values[i] = layout.accColumns[i];
-      both.values[3 + i] = layout.gyroColumns[i];
-    }
-    if (!open(inputName, both, "", 0)) return nullptr;
+    if (!open(inputName, SingleStreamColumns(layout), "", 0)) return nullptr;
   } else if (layout.partnerFile) {
     std::string partner;
     if (!PartnerPath(inputName, options, &partner)) {

@@ -31,4 +31,12 @@ std::unique_ptr<SampleSource> OpenTableRecording(const std::string& inputName, c
                                                  std::string* error,
                                                  platform::OpenMode mode = platform::OpenMode::kAny);
 
+// The same for a table that is open already (in, named inputName in the
+// messages), read in one stream as the options' layout says.  Null with
+// *error filled when the layout needs a second stream (GYROFILE, ACCROWS,
+// GYROROWS).
+std::unique_ptr<SampleSource> OpenTableRecordingFrom(std::unique_ptr<platform::InputFile> in,
+                                                     const std::string& inputName, const ConversionOptions& options,
+                                                     std::string* error);
+
 #endif  // BRELVIK_RECORDINGS_TABLE_RECORDING_H_
