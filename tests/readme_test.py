@@ -69,6 +69,10 @@ NOT_RUN = {
     "ctest --test-dir build --output-on-failure -j2":
         "builds the project and runs the whole suite, this test among them; "
         ".ci/run runs it on every change",
+    "python3 -m venv --system-site-packages ~/brelvik-env && "
+    "~/brelvik-env/bin/pip install --no-build-isolation .":
+        "builds the module once more through pip; python/tests/test_install.py makes this very "
+        "install (with --no-index besides, so that nothing can be downloaded) and imports it",
 }
 
 # Commands of which a part is run: the part, and why not the rest.
@@ -108,6 +112,7 @@ EXPECTED_FILES = {
 # by a line of theirs.
 EXPECTED_OUTPUT = {
     "brelvik --profile list": r"(?m)^sisfall ",
+    "PYTHONPATH=build/python python3 -c 'import brelvik; print(brelvik.profiles())'": r"sisfall",
     # The trials of the synthetic tree, Readme.txt among them, one task each.
     "sbatch --array=1-$(wc -l < ../trials.txt) --wrap 'brelvik --profile sisfall -q "
     "\"$(sed -n ${SLURM_ARRAY_TASK_ID}p ../trials.txt)\"'": r"array tasks 1-7 ran",
@@ -279,7 +284,9 @@ class Run:
         self.left_out = []
         self.have = {"pandas": python_with("pandas"), "matplotlib": python_with("matplotlib"),
                      "dpkg-deb and dpkg-shlibdeps":
-                         bool(shutil.which("dpkg-deb") and shutil.which("dpkg-shlibdeps"))}
+                         bool(shutil.which("dpkg-deb") and shutil.which("dpkg-shlibdeps")),
+                     "Python module in the build":
+                         bool(glob.glob(os.path.join(build, "python", "brelvik", "_core*")))}
         self.counter = 0
 
     # -- the scratch world ------------------------------------------------
@@ -357,6 +364,8 @@ class Run:
             needs.append("matplotlib")
         if re.search(r"\bcpack\b", text):
             needs.append("dpkg-deb and dpkg-shlibdeps")
+        if re.search(r"\bimport brelvik\b", text):
+            needs.append("Python module in the build")
         return [n for n in needs if not self.have[n]]
 
     # -- the blocks -------------------------------------------------------
