@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/diagnostics.h"
+#include "platform/message_parts.h"
 #include "recordings/conversion.h"
 #include "recordings/output_name.h"
 
@@ -25,24 +26,6 @@ constexpr int kQueueDepth = 2;
 // before it passes on what it wrote.
 void DrainBeforeOutput() {
   if (active) active->Finish();
-}
-
-void AppendSized(std::string* to, const std::string& text) {
-  const uint64_t size = text.size();
-  to->append(reinterpret_cast<const char*>(&size), sizeof size);
-  to->append(text);
-}
-
-// The next sized text of a result from at; false when it is cut short.
-bool TakeSized(const std::string& from, size_t* at, std::string* text) {
-  uint64_t size = 0;
-  if (from.size() - *at < sizeof size) return false;
-  std::memcpy(&size, from.data() + *at, sizeof size);
-  *at += sizeof size;
-  if (from.size() - *at < size) return false;
-  text->assign(from, *at, static_cast<size_t>(size));
-  *at += static_cast<size_t>(size);
-  return true;
 }
 
 }  // namespace
@@ -85,13 +68,13 @@ bool ParallelConversions::StartWorkers() {
     }
     CaptureOutput(nullptr, nullptr);
     std::string reply(1, outcome);
-    AppendSized(&reply, out);
-    AppendSized(&reply, err);
-    AppendSized(&reply, outcome != kFailed && summarize
+    platform::AppendPart(&reply, out);
+    platform::AppendPart(&reply, err);
+    platform::AppendPart(&reply, outcome != kFailed && summarize
                             ? std::string(reinterpret_cast<const char*>(&result), sizeof result)
                             : std::string());
     const int64_t written = RowsConverted() - rows;
-    AppendSized(&reply, std::string(reinterpret_cast<const char*>(&written), sizeof written));
+    platform::AppendPart(&reply, std::string(reinterpret_cast<const char*>(&written), sizeof written));
     return reply;
   };
   std::string error;
@@ -168,9 +151,9 @@ void ParallelConversions::ReceiveOne() {
       if (!p.done) {
         p.done = true;
         p.result = std::string(1, kFailed);
-        AppendSized(&p.result, std::string());
-        AppendSized(&p.result, "brelvik: " + p.path + ": " + error + "\n");
-        AppendSized(&p.result, std::string());
+        platform::AppendPart(&p.result, std::string());
+        platform::AppendPart(&p.result, "brelvik: " + p.path + ": " + error + "\n");
+        platform::AppendPart(&p.result, std::string());
       }
     }
     for (platform::Worker& w : workers_) platform::StopWorker(&w);
@@ -202,8 +185,8 @@ void ParallelConversions::PassOnReady() {
 void ParallelConversions::PassOn(const Pending& done) {
   size_t at = 1;
   std::string out, err, summary, rows;
-  const bool whole = !done.result.empty() && TakeSized(done.result, &at, &out) && TakeSized(done.result, &at, &err) &&
-                     TakeSized(done.result, &at, &summary) && TakeSized(done.result, &at, &rows);
+  const bool whole = !done.result.empty() && platform::TakePart(done.result, &at, &out) && platform::TakePart(done.result, &at, &err) &&
+                     platform::TakePart(done.result, &at, &summary) && platform::TakePart(done.result, &at, &rows);
   // As one at a time writes them: the log line, then the messages.
   if (!err.empty() || (!out.empty() && LogOnTerminal())) EraseStatus();
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -1,37 +1,18 @@
-// Outcomes as messages: the status, then each text with its length before
-// it (eight bytes, the machine's order: both ends are the same program).
+// Outcomes as messages: the status, then each text as a part of the
+// message (platform/message_parts.h).
 #include "python/outcome.h"
 
-#include <cstdint>
-#include <cstring>
+#include "platform/message_parts.h"
 
-namespace {
-
-void Put(std::string* to, const std::string& text) {
-  const uint64_t size = text.size();
-  to->append(reinterpret_cast<const char*>(&size), sizeof size);
-  to->append(text);
-}
-
-bool Take(const std::string& from, size_t* at, std::string* text) {
-  uint64_t size = 0;
-  if (from.size() - *at < sizeof size) return false;
-  std::memcpy(&size, from.data() + *at, sizeof size);
-  *at += sizeof size;
-  if (from.size() - *at < size) return false;
-  text->assign(from, *at, static_cast<size_t>(size));
-  *at += static_cast<size_t>(size);
-  return true;
-}
-
-}  // namespace
+using platform::AppendPart;
+using platform::TakePart;
 
 std::string EncodeOutcome(const Outcome& outcome) {
   std::string message(1, outcome.status);
-  Put(&message, outcome.path);
-  Put(&message, outcome.output);
-  Put(&message, outcome.messages);
-  Put(&message, outcome.summary);
+  AppendPart(&message, outcome.path);
+  AppendPart(&message, outcome.output);
+  AppendPart(&message, outcome.messages);
+  AppendPart(&message, outcome.summary);
   return message;
 }
 
@@ -39,6 +20,6 @@ bool DecodeOutcome(const std::string& message, Outcome* outcome) {
   if (message.empty()) return false;
   size_t at = 1;
   outcome->status = message[0];
-  return Take(message, &at, &outcome->path) && Take(message, &at, &outcome->output) &&
-         Take(message, &at, &outcome->messages) && Take(message, &at, &outcome->summary);
+  return TakePart(message, &at, &outcome->path) && TakePart(message, &at, &outcome->output) &&
+         TakePart(message, &at, &outcome->messages) && TakePart(message, &at, &outcome->summary);
 }
