@@ -163,6 +163,36 @@ def test_rate_is_the_attitude_rate_too_unless_given(make, tmp_path):
         brelvik.features(acc, gyro, 100, featureset=2, attitudefrequency=50)
 
 
+def test_physics_of_arrays_whose_truth_is_known():
+    # Made here, not by the generator: level and still for 2 s (brelvik's z
+    # points down, so a still sensor reads -1 g on z), a turn about the
+    # vertical at 90 deg/s for 2 s, still for 1 s, then 0.4 s of free fall
+    # and 1 s still again, at 100 samples a second.
+    rate = 100
+    still, turn, fall = 2 * rate, 2 * rate, 40
+    n = still + turn + rate + fall + rate
+    acc = numpy.tile([0.0, 0.0, -1.0], (n, 1))
+    gyro = numpy.zeros((n, 3))
+    gyro[still:still + turn, 2] = 90.0
+    fall_start = still + turn + rate
+    acc[fall_start:fall_start + fall] = 0.0
+    rows = brelvik.features(acc, gyro, rate, featureset=2)
+    # A still sensor reads 1 g (the magnitudes in hundredths of g) and level.
+    assert rows["raw_acc"].iloc[:still].to_numpy() == pytest.approx(100, abs=0.01)
+    assert rows["lpf_acc"].iloc[still - 1] == pytest.approx(100, abs=0.5)
+    assert rows["roll"].iloc[:still].abs().max() < 1
+    assert rows["pitch"].iloc[:still].abs().max() < 1
+    # The turn: 90 deg/s for 2 s turns yaw by 180 degrees, and reads 90 deg/s.
+    assert rows["raw_omega"].iloc[still + 10] == pytest.approx(90, abs=0.01)
+    before, after = rows["yaw"].iloc[still - 1], rows["yaw"].iloc[fall_start - 1]
+    assert (after - before + 180) % 360 - 180 == pytest.approx(-180, abs=2) or \
+        (after - before + 180) % 360 - 180 == pytest.approx(180, abs=2)
+    # The free fall: counted for about its 40 rows (the filter's delay aside),
+    # none before it.
+    assert rows["fall_counter"].iloc[:fall_start].max() == 0
+    assert 30 <= rows["fall_counter"].max() <= 45
+
+
 def test_empty_arrays_give_the_columns_without_rows():
     got = brelvik.features(numpy.zeros((0, 3)), numpy.zeros((0, 3)), 50, featureset=2)
     assert len(got) == 0
