@@ -689,6 +689,14 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<InputFile> Open(const std::string& path, OpenMode mode, std::string* error) override {
+    // A FIFO that may be read is opened waiting for its writer, as any
+    // reader of one does: opened without waiting and then again waiting,
+    // a writer that came, wrote everything and left in between would leave
+    // the second open waiting for another one for ever.
+    if (mode != OpenMode::kRegularOnly) {
+      struct stat named;
+      if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) return OpenFifo(path, named, error);
+    }
     int fd;
     do {
       fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -723,6 +731,27 @@ class PosixFileSystem : public FileSystem {
         const int flags = fcntl(fd, F_GETFL);
         if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
       }
+    }
+    return std::make_unique<DescriptorInput>(fd);
+  }
+
+  // The FIFO at path, seen as named: opened waiting for a writer, and
+  // still that FIFO once open (a name swapped meanwhile for something else
+  // is not read).
+  static std::unique_ptr<InputFile> OpenFifo(const std::string& path, const struct stat& named, std::string* error) {
+    int fd;
+    do {
+      fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      *error = Reason(errno);
+      return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+      close(fd);
+      *error = "it was replaced while it was being opened";
+      return nullptr;
     }
     return std::make_unique<DescriptorInput>(fd);
   }

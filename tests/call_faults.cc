@@ -7,7 +7,9 @@
 //   BRELVIK_FAIL_CALLS="renameat2=EINVAL,link=EPERM,linkat=EPERM,fchmod=EPERM,malloc=65536"
 //
 // A call named there fails with that error; malloc fails (ENOMEM) for every
-// request of at least the given number of bytes.  Every other call goes to
+// request of at least the given number of bytes.  "fstat=SLOW" makes fstat
+// of a FIFO take a third of a second and then go through: what happens
+// while the program is between two calls.  Every other call goes to
 // the C library.  Linux with glibc only; nothing here allocates.
 #include <dlfcn.h>
 #include <errno.h>
@@ -17,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <cstdint>
 
@@ -119,6 +123,19 @@ int fchown(int fd, uid_t owner, gid_t group) {
   using F = int (*)(int, uid_t, gid_t);
   static const F next = Next<F>("fchown");
   return next(fd, owner, group);
+}
+
+int fstat(int fd, struct stat* st) {
+  using F = int (*)(int, struct stat*);
+  static const F next = Next<F>("fstat");
+  size_t length = 0;
+  const char* value = Setting("fstat", &length);
+  const int result = next(fd, st);
+  if (value && length == 4 && strncmp(value, "SLOW", 4) == 0 && result == 0 && S_ISFIFO(st->st_mode)) {
+    const timespec third{0, 333333333};
+    nanosleep(&third, nullptr);
+  }
+  return result;
 }
 
 void* malloc(size_t size) {

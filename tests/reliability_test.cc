@@ -1473,6 +1473,24 @@ Launch FailingCalls(const std::string& calls) {
   return launch;
 }
 
+// A FIFO named as the input whose writer comes, writes everything and
+// leaves while the program is between calls: what it wrote is read, and the
+// program does not wait for another writer.
+TEST(CallFaultTest, FifoWriterThatComesAndGoesAtOnceIsRead) {
+  const Launch launch = FailingCalls("fstat=SLOW");
+  TempDir dir;
+  MakeFifo(dir.path() / "in.csv");
+  Child child({"in.csv", "out_JUX.csv"}, dir.path(), launch);
+  {
+    FifoWriter writer(dir.path() / "in.csv", &child);
+    ASSERT_TRUE(writer.IsOpen()) << "the program did not open its input";
+    EXPECT_TRUE(writer.Write(kText));
+  }
+  ASSERT_TRUE(child.Wait()) << "the program waited for another writer";
+  EXPECT_EQ(child.ExitStatus(), 0) << child.Err();
+  EXPECT_EQ(ReadFile(dir.path() / "out_JUX.csv"), FeaturesOf(kText));
+}
+
 // A shared folder of a virtual machine, many FUSE mounts: no rename that
 // refuses to replace, no hard links.  New feature files are still made,
 // and still never over a file that appeared meanwhile.
