@@ -21,8 +21,10 @@ void Emit(const std::string& text) {
     *capturedErr += Printable(text) + "\n";
     return;
   }
-  EraseStatus();
+  // The conversions handed out pass on their lines first (and may draw the
+  // status line again): it is erased after them.
   if (beforeOutput) beforeOutput();
+  EraseStatus();
   const std::string line = Printable(text) + "\n";
   std::fflush(stdout);
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -82,8 +84,8 @@ void Log(const char* format, ...) {
     va_end(arguments);
     return;
   }
-  if (logOnTerminal) EraseStatus();
   if (beforeOutput) beforeOutput();
+  if (logOnTerminal) EraseStatus();
   std::vprintf(format, arguments);
   va_end(arguments);
 }

@@ -117,6 +117,8 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
     if (!clash) break;
     ReceiveOne();
   }
+  // The workers are gone (one of them ended): done here.
+  if (workers_.empty()) return Start(kind, path, error);
   // The worker with the fewest queued, one that has none first: each may
   // hold the next one while it converts, so that none waits for the
   // program to hand it out.
@@ -143,6 +145,7 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
 }
 
 void ParallelConversions::ReceiveOne() {
+  if (workers_.empty()) return;
   size_t which = 0;
   std::string result, error;
   if (!platform::ReceiveResult(&workers_, &which, &result, &error)) {

@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 #include "driver/diagnostics.h"
 
@@ -11,19 +12,20 @@ namespace {
 // Never redrawn more often than this, however small the recordings.
 constexpr std::chrono::milliseconds kRedrawInterval(200);
 
-// 950, 12.3k, 2.41M: three figures at most.
+// 950, 12.3k, 2.41M: three figures at most, the unit chosen after the
+// rounding (999,700 is 1M, not 1e+03k).
 std::string Rate(double perSecond) {
+  static const char* const kUnits[] = {"", "k", "M", "G", "T"};
+  double value = perSecond;
+  size_t unit = 0;
   char text[32];
-  if (perSecond >= 1e9) {
-    std::snprintf(text, sizeof text, "%.3gG", perSecond / 1e9);
-  } else if (perSecond >= 1e6) {
-    std::snprintf(text, sizeof text, "%.3gM", perSecond / 1e6);
-  } else if (perSecond >= 1e3) {
-    std::snprintf(text, sizeof text, "%.3gk", perSecond / 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%.0f", perSecond);
+  for (;;) {
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f" : "%.3g", value);
+    if (std::strtod(text, nullptr) < 1000 || unit + 1 == sizeof kUnits / sizeof kUnits[0]) break;
+    value /= 1000;
+    ++unit;
   }
-  return text;
+  return std::string(text) + kUnits[unit];
 }
 
 // 0:07, 12:30, 1:02:03.

@@ -1,7 +1,8 @@
 // How far a long walk has come, on a terminal: one line on standard error,
 // rewritten in place, with the recordings done of those found, the samples
-// converted per second and the time left at that pace.  The walk counts the
-// recordings it will convert before it starts (a listing, nothing read).
+// converted (rows written) per second and the time left at that pace.  The
+// walk counts the recordings it will convert before it starts (a listing,
+// nothing read).
 // The line is drawn after the first recording, then at most five times a
 // second, and again at once after anything else written on the terminal
 // has erased it.  The program

@@ -28,6 +28,9 @@ const TextCase kTexts[] = {
     {"thousands", 1, 3, 12345, 1.0, "brelvik: 1/3 recordings, 12.3k samples/s, 0:02 left"},
     {"units", 1, 2, 950, 1.0, "brelvik: 1/2 recordings, 950 samples/s, 0:01 left"},
     {"billions", 5, 10, 2410000000, 1.0, "brelvik: 5/10 recordings, 2.41G samples/s, 0:01 left"},
+    // Rounded up to the next unit, never "1e+03k".
+    {"just_under_a_million", 1, 2, 999700, 1.0, "brelvik: 1/2 recordings, 1M samples/s, 0:01 left"},
+    {"just_under_a_thousand", 1, 2, 9996, 10.0, "brelvik: 1/2 recordings, 1k samples/s, 0:10 left"},
     // Minutes and hours left.
     {"minutes", 1, 101, 1000, 7.5, "brelvik: 1/101 recordings, 133 samples/s, 12:30 left"},
     {"hours", 1, 1001, 1000, 3.723, "brelvik: 1/1001 recordings, 269 samples/s, 1:02:03 left"},

@@ -1,6 +1,7 @@
 // Rows into columns.
 #include "python/column_sink.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -20,8 +21,7 @@ double TimeValue(const stages::ResearchRow& row) {
   } else {
     char text[48];
     char* end = rowformat::AppendSecondsField(text, row.seconds, f, false);
-    *end = '\0';
-    value = std::strtod(text + 1, nullptr);
+    std::from_chars(text + 1, end, value);
   }
   return row.negativeTime ? -value : value;
 }

@@ -1,8 +1,9 @@
 // The feature-file reader.
 #include "python/feature_reader.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
+#include <system_error>
 #include <memory>
 
 #include "features/processor.h"
@@ -13,24 +14,18 @@ namespace {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// A whole number field, p to end: an optional minus and digits.
+// A whole number field, p to end: an optional minus and digits, within 64
+// bits (a sequence number of the research set may use all of them).
 bool ParseWhole(const char* p, const char* end, int64_t* value) {
-  const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  if (p == end || end - p > 18) return false;
-  int64_t v = 0;
-  for (; p < end; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    v = v * 10 + (*p - '0');
-  }
-  *value = negative ? -v : v;
-  return true;
+  if (p < end && *p == '+') return false;
+  const std::from_chars_result r = std::from_chars(p, end, *value);
+  return r.ec == std::errc() && r.ptr == end && p != end;
 }
 
 // A decimal field: an optional minus, digits, and a point with digits.
 // Up to 15 digits, it is the quotient of two exact doubles, one correctly
 // rounded division: the nearest double, as a correctly rounded reading of
-// the text gives.  A longer one is read by strtod, which is correctly
+// the text gives.  A longer one is read by from_chars, which is correctly
 // rounded too.
 bool ParseDecimal(const char* p, const char* end, double* value) {
   const char* start = p;
@@ -60,10 +55,9 @@ bool ParseDecimal(const char* p, const char* end, double* value) {
     *value = negative ? -v : v;
     return true;
   }
-  const std::string text(start, end);
-  char* stop = nullptr;
-  *value = std::strtod(text.c_str(), &stop);
-  return stop == text.c_str() + text.size();
+  // Whatever the locale says a decimal point is.
+  const std::from_chars_result r = std::from_chars(start, end, *value);
+  return r.ec == std::errc() && r.ptr == end;
 }
 
 }  // namespace

@@ -239,6 +239,9 @@ TEST(ProgressTest, ALineOnATerminalOnly) {
   TempDir dir;
   for (const char* name : {"a.csv", "b.csv", "c.csv"}) WriteFile(dir.path() / name, kRecording);
   WriteFile(dir.path() / "bad.csv", "1,2\n");
+  // A FIFO named like a recording: the walk itself warns about it while
+  // the conversions before it may still be out (-j).
+  ASSERT_EQ(mkfifo((dir.path() / "b0.csv").c_str(), 0600), 0);
   // What the terminal shows in the end: a carriage return takes the
   // cursor to the start of the line, and what follows writes over what was
   // there (spaces at the end of a line are not seen).  A message written

@@ -9,11 +9,20 @@ from . import _core, _frames, _messages, _settings
 ARRAY_LINES = "FILETYPE 2\nACCSCALINGFACTOR 8192\nGYROSCALINGFACTOR 65.536\n"
 
 
+def _whole_steps(array):
+    """The array itself when its steps are whole values (the module reads
+    it in steps of a value), else a compact copy (a field of a packed
+    record array steps by 25 bytes, say)."""
+    if any(stride % array.itemsize for stride in array.strides):
+        return numpy.ascontiguousarray(array)
+    return array
+
+
 def _rows_of(values, name):
     array = numpy.asarray(values, dtype=numpy.float64)
     if array.ndim != 2 or array.shape[1] != 3:
         raise ValueError(f"{name}: an array of shape (n, 3) is needed (x, y, z a row), not {array.shape}")
-    return array
+    return _whole_steps(array)
 
 
 def features(acc, gyro, rate=None, *, time=None, profile=None, config=None, strict=False, **settings):
@@ -51,7 +60,7 @@ def features(acc, gyro, rate=None, *, time=None, profile=None, config=None, stri
     if len(acc) != len(gyro):
         raise ValueError(f"acc has {len(acc)} rows and gyro {len(gyro)}: a row of each per sample")
     if time is not None:
-        time = numpy.asarray(time, dtype=numpy.float64)
+        time = _whole_steps(numpy.asarray(time, dtype=numpy.float64))
         if time.shape != (len(acc),):
             raise ValueError(f"time: an array of {len(acc)} times is needed, one per sample, not {time.shape}")
         bad = numpy.flatnonzero(~numpy.isfinite(time))

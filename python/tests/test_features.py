@@ -206,7 +206,13 @@ def test_any_layout_of_the_arrays_gives_the_same_rows():
     strided = numpy.hstack([acc, gyro])
     views = brelvik.features(strided[:, :3], strided[:, 3:], 50)
     as_float32 = brelvik.features(acc.tolist(), gyro.tolist(), 50)
-    for other in (fortran, views, as_float32):
+    # Fields of a packed record: float64 values 25 bytes apart.
+    packed = numpy.zeros(len(acc), dtype=[("tag", "u1"), ("acc", "<f8", 3), ("gyro", "<f8", 3)])
+    packed["acc"], packed["gyro"] = acc, gyro
+    assert packed["acc"].strides[0] == 49
+    records = brelvik.features(packed["acc"], packed["gyro"], 50)
+    reversed_rows = brelvik.features(acc[::-1].copy()[::-1], gyro[::-1].copy()[::-1], 50)
+    for other in (fortran, views, as_float32, records, reversed_rows):
         assert_frame_equal(contiguous, other)
 
 

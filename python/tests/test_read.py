@@ -64,6 +64,33 @@ def test_a_rate_gives_a_first_set_file_its_time(cli, tmp_path):
     assert research["time_s"].iloc[150] == 3.0  # its own times, not the rate given
 
 
+def test_nineteen_digit_sequence_numbers_and_long_times_are_read(cli, tmp_path):
+    # The research set's seqno is 64 bits; a time in epoch seconds has 16
+    # digits and more.  The same values as pandas reads, in any locale.
+    path = convert(cli, tmp_path, "FEATURESET 2")
+    with open(path, newline="") as f:
+        lines = f.read().split("\n")
+    first = lines[1].split(",")
+    first[0], first[1] = "9000000000000000001", "1700000000.123456"
+    lines[1] = ",".join(first)
+    with open(path, "w", newline="") as f:
+        f.write("\n".join(lines))
+    got = brelvik.read(path)
+    assert got["seqno"].iloc[0] == 9000000000000000001
+    assert got["time_s"].iloc[0] == 1700000000.123456
+    assert_frame_equal(got, read_exact(path))
+    import locale
+    for name in ("de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"):
+        try:
+            old = locale.setlocale(locale.LC_NUMERIC, name)
+        except locale.Error:
+            continue
+        try:
+            assert_frame_equal(brelvik.read(path), got)
+        finally:
+            locale.setlocale(locale.LC_NUMERIC, old)
+
+
 def test_a_header_alone_gives_the_columns_without_rows(tmp_path):
     path = tmp_path / "empty_JUX.csv"
     path.write_text("seqno,time_s,accX,accY,accZ,gyroX,gyroY,gyroZ,lpf_acc,raw_acc,lpf_omega,raw_omega\n")

@@ -134,9 +134,14 @@ def test_settings_apply_to_every_recording(tree, cli, tmp_path):
 
 
 INTERRUPTED = r"""
-import os, signal, sys, threading
+import os, signal, sys, threading, time
 import brelvik
-threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+def interrupt():
+    # Once the first feature file is there, whatever the machine's load.
+    while not os.path.exists("r000_JUX.csv"):
+        time.sleep(0.01)
+    os.kill(os.getpid(), signal.SIGINT)
+threading.Thread(target=interrupt, daemon=True).start()
 try:
     brelvik.walk(".", jobs=int(sys.argv[1]))
 except KeyboardInterrupt:
