@@ -140,26 +140,34 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
     return false;
   }
   ++queued_[idle];
-  pending_.push_back(Pending{path, output, idle, false, std::string()});
+  pending_.push_back(Pending{kind, path, output, idle, false, std::string()});
   return true;
 }
 
 void ParallelConversions::ReceiveOne() {
   if (workers_.empty()) return;
-  size_t which = 0;
+  size_t which = workers_.size();
   std::string result, error;
   if (!platform::ReceiveResult(&workers_, &which, &result, &error)) {
-    // A worker is gone: what it held failed, and no more are handed out.
+    // A worker is gone: the conversion it was doing failed.  The others are
+    // stopped, and what they held, under way or waiting, is converted here
+    // in turn; so is everything after.  When it is not known which worker
+    // it was, all that was handed out failed.
+    bool first = true;
     for (Pending& p : pending_) {
-      if (!p.done) {
-        p.done = true;
-        p.result = std::string(1, kFailed);
-        platform::AppendPart(&p.result, std::string());
-        platform::AppendPart(&p.result, "brelvik: " + p.path + ": " + error + "\n");
-        platform::AppendPart(&p.result, std::string());
+      if (p.done) continue;
+      p.done = true;
+      if (which < workers_.size() && !(first && p.worker == which)) {
+        p.redo = true;
+        continue;
       }
+      if (p.worker == which) first = false;
+      p.result = std::string(1, kFailed);
+      platform::AppendPart(&p.result, std::string());
+      platform::AppendPart(&p.result, "brelvik: " + p.path + ": " + error + "\n");
+      platform::AppendPart(&p.result, std::string());
     }
-    for (platform::Worker& w : workers_) platform::StopWorker(&w);
+    for (platform::Worker& w : workers_) platform::AbandonWorker(&w);
     workers_.clear();
     queued_.clear();
     noWorkers_ = true;
@@ -181,8 +189,33 @@ void ParallelConversions::PassOnReady() {
   while (!pending_.empty() && pending_.front().done) {
     const Pending done = std::move(pending_.front());
     pending_.pop_front();
-    PassOn(done);
+    if (done.redo) {
+      ConvertHere(done);
+    } else {
+      PassOn(done);
+    }
   }
+}
+
+void ParallelConversions::ConvertHere(const Pending& redo) {
+  // Everything before it is passed on: its lines go out as it writes them,
+  // and those after it wait.
+  SetBeforeOutput(nullptr);
+  const int64_t rows = RowsConverted();
+  const int64_t warnings = WarningsReported();
+  RecordingSummary result;
+  std::string why;
+  const bool converted =
+      ConvertRecording(redo.kind, redo.path, nullptr, options_, &why, NameUse::kInWalk, summary_ ? &result : nullptr) == 0;
+  if (!converted) ReportFailure(redo.path, why);
+  SetBeforeOutput(DrainBeforeOutput);
+  if (onDone_) onDone_(converted ? RowsConverted() - rows : 0);
+  if (!converted) {
+    ++failed_;
+    return;
+  }
+  if (WarningsReported() > warnings) ++warned_;
+  if (summary_) summary_->Add(redo.path, redo.output, result);
 }
 
 void ParallelConversions::PassOn(const Pending& done) {

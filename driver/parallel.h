@@ -49,16 +49,19 @@ class ParallelConversions {
 
  private:
   struct Pending {
+    NameKind kind;
     std::string path;
     std::string output;
     size_t worker;
     bool done = false;
     std::string result;
+    bool redo = false;  // to be converted here: its worker was stopped before it was done
   };
   bool StartWorkers();
   void ReceiveOne();
   void PassOnReady();
   void PassOn(const Pending& done);
+  void ConvertHere(const Pending& redo);
 
   int jobs_;
   ConversionOptions* options_;

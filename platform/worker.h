@@ -38,6 +38,10 @@ bool ReceiveResult(std::vector<Worker>* workers, size_t* which, std::string* res
 // Closes a worker's pipes and waits for it to end.
 void StopWorker(Worker* worker);
 
+// Stops a worker now, whatever it is doing (as an interrupt would: what it
+// was writing is cleaned up), and waits for it to end.
+void AbandonWorker(Worker* worker);
+
 }  // namespace platform
 
 #endif  // BRELVIK_PLATFORM_WORKER_H_

@@ -3,6 +3,7 @@
 #include "platform/worker.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,11 @@ void StopWorker(Worker* worker) {
     }
   }
   worker->pid = -1;
+}
+
+void AbandonWorker(Worker* worker) {
+  if (worker->pid > 0) kill(static_cast<pid_t>(worker->pid), SIGTERM);
+  StopWorker(worker);
 }
 
 }  // namespace platform

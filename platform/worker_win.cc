@@ -23,4 +23,6 @@ bool ReceiveResult(std::vector<Worker>*, size_t*, std::string*, std::string* err
 
 void StopWorker(Worker*) {}
 
+void AbandonWorker(Worker*) {}
+
 }  // namespace platform

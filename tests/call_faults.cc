@@ -9,7 +9,9 @@
 // A call named there fails with that error; malloc fails (ENOMEM) for every
 // request of at least the given number of bytes.  "fstat=SLOW" makes fstat
 // of a FIFO take a third of a second and then go through: what happens
-// while the program is between two calls.  Every other call goes to
+// while the program is between two calls.  "killopen=TEXT" ends the
+// process at once (SIGKILL) when it opens a path holding TEXT: a crash on
+// one input.  Every other call goes to
 // the C library.  Linux with glibc only; nothing here allocates.
 #include <dlfcn.h>
 #include <errno.h>
@@ -20,6 +22,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <stdarg.h>
 #include <time.h>
 
 #include <cstdint>
@@ -123,6 +127,44 @@ int fchown(int fd, uid_t owner, gid_t group) {
   using F = int (*)(int, uid_t, gid_t);
   static const F next = Next<F>("fchown");
   return next(fd, owner, group);
+}
+
+// Ends the process when path holds the text "killopen" names.
+void KillOnOpen(const char* path) {
+  size_t length = 0;
+  const char* text = Setting("killopen", &length);
+  if (!text || length == 0 || !path) return;
+  for (const char* p = path; *p; ++p) {
+    if (strncmp(p, text, length) == 0) raise(SIGKILL);
+  }
+}
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  KillOnOpen(path);
+  using F = int (*)(const char*, int, ...);
+  static const F next = Next<F>("open");
+  return next(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  KillOnOpen(path);
+  using F = int (*)(const char*, int, ...);
+  static const F next = Next<F>("open64");
+  return next(path, flags, mode);
 }
 
 int fstat(int fd, struct stat* st) {

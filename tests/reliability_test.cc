@@ -1491,6 +1491,34 @@ TEST(CallFaultTest, FifoWriterThatComesAndGoesAtOnceIsRead) {
   EXPECT_EQ(ReadFile(dir.path() / "out_JUX.csv"), FeaturesOf(kText));
 }
 
+// -j: a worker that dies on one recording (a crash, the kernel's OOM
+// killer) fails that recording alone.  What the other workers held, under
+// way or waiting, is converted by the program itself, in order, and
+// reported as converted; every feature file is whole and no temporary
+// stays.
+TEST(CallFaultTest, WorkerThatDiesFailsItsRecordingAlone) {
+  const Launch launch = FailingCalls("killopen=crash");
+  TempDir dir;
+  const std::vector<std::string> names = {"a", "b", "c", "crash", "d", "e", "f", "g"};
+  for (const std::string& n : names) WriteFile(dir.path() / (n + ".csv"), kText);
+  const Outcome r = RunToEnd({"-j", "2", "-r"}, dir.path(), launch);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.err, "brelvik: ./crash.csv: a worker ended before it handed back its conversion\n");
+  std::string out;
+  std::vector<std::string> expected;
+  for (const std::string& n : names) {
+    expected.push_back(n + ".csv");
+    if (n == "crash") continue;
+    out += "./" + n + ".csv -> ./" + n + "_JUX.csv\n";
+    expected.push_back(n + "_JUX.csv");
+    EXPECT_EQ(ReadFile(dir.path() / (n + "_JUX.csv")), FeaturesOf(kText)) << n;
+  }
+  EXPECT_EQ(r.out.substr(r.out.find("./a.csv")), out);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir.path()), expected);
+}
+
 // A shared folder of a virtual machine, many FUSE mounts: no rename that
 // refuses to replace, no hard links.  New feature files are still made,
 // and still never over a file that appeared meanwhile.
