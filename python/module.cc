@@ -144,9 +144,18 @@ py::tuple FeaturesCall(const ConversionOptions& settings, const py::array_t<doub
         source = std::make_unique<ArraySource>(accRows, gyroRows, samples, options);
       }
       if (source) {
-        const int64_t expected = !times && options.resampleCount > 1
-                                     ? (samples + options.resampleCount - 1) / options.resampleCount
-                                     : samples;
+        int64_t expected = !times && options.resampleCount > 1
+                               ? (samples + options.resampleCount - 1) / options.resampleCount
+                               : samples;
+        if (times && samples > 1) {
+          // Resampled rows: about the span of the times at the row rate
+          // (after any decimation), not a row a sample; the block grows if
+          // more come.
+          const double span = times[(samples - 1) * timeStride] - times[0];
+          const double rate = TimedRowRate(options) / (options.resampleCount > 1 ? options.resampleCount : 1);
+          const double rows = span * rate + 2;
+          if (rows > 0 && rows < static_cast<double>(samples)) expected = static_cast<int64_t>(rows);
+        }
         ColumnSink sink(options, expected > 0 ? expected : 1);
         SampleProcessor processor;
         if (OpenProcessorToSink(&processor, &options, &sink, &error) == 0) {
