@@ -135,9 +135,20 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
   task += path;
   std::string why;
   if (!platform::SendTask(&workers_[idle], task, &why)) {
-    Finish();
-    *error = why;
-    return false;
+    // That worker has ended.  What the workers handed back before is read
+    // first, until the one that ended is found out as its result is
+    // missing; with nothing left to read, they are stopped at once.  This
+    // one is then done here.
+    while (!workers_.empty()) {
+      bool waiting = false;
+      for (const int q : queued_) waiting = waiting || q > 0;
+      if (!waiting) {
+        LoseWorkers(idle, why);
+        break;
+      }
+      ReceiveOne();
+    }
+    return Start(kind, path, error);
   }
   ++queued_[idle];
   pending_.push_back(Pending{kind, path, output, idle, false, std::string()});
@@ -149,29 +160,7 @@ void ParallelConversions::ReceiveOne() {
   size_t which = workers_.size();
   std::string result, error;
   if (!platform::ReceiveResult(&workers_, &which, &result, &error)) {
-    // A worker is gone: the conversion it was doing failed.  The others are
-    // stopped, and what they held, under way or waiting, is converted here
-    // in turn; so is everything after.  When it is not known which worker
-    // it was, all that was handed out failed.
-    bool first = true;
-    for (Pending& p : pending_) {
-      if (p.done) continue;
-      p.done = true;
-      if (which < workers_.size() && !(first && p.worker == which)) {
-        p.redo = true;
-        continue;
-      }
-      if (p.worker == which) first = false;
-      p.result = std::string(1, kFailed);
-      platform::AppendPart(&p.result, std::string());
-      platform::AppendPart(&p.result, "brelvik: " + p.path + ": " + error + "\n");
-      platform::AppendPart(&p.result, std::string());
-    }
-    for (platform::Worker& w : workers_) platform::AbandonWorker(&w);
-    workers_.clear();
-    queued_.clear();
-    noWorkers_ = true;
-    PassOnReady();
+    LoseWorkers(which, error);
     return;
   }
   --queued_[which];
@@ -182,6 +171,32 @@ void ParallelConversions::ReceiveOne() {
       break;
     }
   }
+  PassOnReady();
+}
+
+void ParallelConversions::LoseWorkers(size_t which, const std::string& error) {
+  // A worker is gone: the conversion it was doing failed.  The others are
+  // stopped, and what they held, under way or waiting, is converted here
+  // in turn; so is everything after.  When it is not known which worker
+  // it was, all that was handed out failed.
+  bool first = true;
+  for (Pending& p : pending_) {
+    if (p.done) continue;
+    p.done = true;
+    if (which < workers_.size() && !(first && p.worker == which)) {
+      p.redo = true;
+      continue;
+    }
+    if (p.worker == which) first = false;
+    p.result = std::string(1, kFailed);
+    platform::AppendPart(&p.result, std::string());
+    platform::AppendPart(&p.result, "brelvik: " + p.path + ": " + error + "\n");
+    platform::AppendPart(&p.result, std::string());
+  }
+  for (platform::Worker& w : workers_) platform::AbandonWorker(&w);
+  workers_.clear();
+  queued_.clear();
+  noWorkers_ = true;
   PassOnReady();
 }
 

@@ -59,6 +59,9 @@ class ParallelConversions {
   };
   bool StartWorkers();
   void ReceiveOne();
+  // Stops every worker after the one at which ended (which: its index, or
+  // any other number when that is not known).
+  void LoseWorkers(size_t which, const std::string& error);
   void PassOnReady();
   void PassOn(const Pending& done);
   void ConvertHere(const Pending& redo);

@@ -3,6 +3,7 @@
 #include "platform/worker.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,8 +109,26 @@ bool StartWorker(const std::function<std::string(const std::string& task)>& serv
 }
 
 bool SendTask(Worker* worker, const std::string& task, std::string* error) {
-  if (WriteMessage(worker->tasks, task)) return true;
-  *error = std::string("cannot hand a conversion to a worker: ") + std::strerror(errno);
+  // A worker that has ended makes the write fail (EPIPE) rather than end
+  // the program with SIGPIPE: the signal is held back meanwhile, and one
+  // that the write raised is taken before it is let through again.
+  sigset_t pipe, before;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  const bool sent = WriteMessage(worker->tasks, task);
+  const int reason = errno;
+  if (!sent && reason == EPIPE && !alreadyPending) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (sent) return true;
+  *error = std::string("cannot hand a conversion to a worker: ") + std::strerror(reason);
   return false;
 }
 

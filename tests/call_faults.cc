@@ -129,6 +129,10 @@ int fchown(int fd, uid_t owner, gid_t group) {
   return next(fd, owner, group);
 }
 
+}  // extern "C"
+
+namespace {
+
 // Ends the process when path holds the text "killopen" names.
 void KillOnOpen(const char* path) {
   size_t length = 0;
@@ -139,32 +143,36 @@ void KillOnOpen(const char* path) {
   }
 }
 
-int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+// open and open64: the process ends first when "killopen" says so.
+using OpenCall = int (*)(const char*, int, ...);
+
+int OpenThrough(OpenCall next, const char* path, int flags, va_list arguments) {
+  // The mode is there only when the flags ask for one.
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
   KillOnOpen(path);
-  using F = int (*)(const char*, int, ...);
-  static const F next = Next<F>("open");
   return next(path, flags, mode);
 }
 
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  static const OpenCall next = Next<OpenCall>("open");
+  va_list arguments;
+  va_start(arguments, flags);
+  const int fd = OpenThrough(next, path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  KillOnOpen(path);
-  using F = int (*)(const char*, int, ...);
-  static const F next = Next<F>("open64");
-  return next(path, flags, mode);
+  static const OpenCall next = Next<OpenCall>("open64");
+  va_list arguments;
+  va_start(arguments, flags);
+  const int fd = OpenThrough(next, path, flags, arguments);
+  va_end(arguments);
+  return fd;
 }
 
 int fstat(int fd, struct stat* st) {
