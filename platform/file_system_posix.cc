@@ -29,6 +29,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/descriptors_posix.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -144,20 +145,6 @@ bool FollowLinks(const std::string& path, bool ownLinksOnly, std::string* target
     current = !next.empty() && next[0] == '/' ? next : current.substr(0, base) + next;
   }
   *target = current;
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size, std::string* error) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = Reason(errno);
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
   return true;
 }
 
@@ -985,6 +972,22 @@ void Catch(int signal) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const char* data, size_t size, std::string* error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int reason = errno;
+      *error = Reason(reason);
+      errno = reason;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 FileSystem* CurrentFileSystem() { return g_current ? g_current : &g_posix; }
 void SetFileSystemForTesting(FileSystem* fs) { g_current = fs; }

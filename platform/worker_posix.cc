@@ -1,5 +1,5 @@
-// Worker processes on POSIX systems: fork, two pipes, messages framed by
-// an eight-byte length.
+// Worker processes on POSIX systems: fork, two pipes, each message one
+// part (platform/message_parts.h): its eight-byte length, then its text.
 #include "platform/worker.h"
 
 #include <poll.h>
@@ -13,22 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/descriptors_posix.h"
+#include "platform/message_parts.h"
+
 namespace platform {
 
 namespace {
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Reads exactly size bytes; false at the end or on an error.
 bool ReadAll(int fd, char* data, size_t size) {
@@ -45,10 +35,10 @@ bool ReadAll(int fd, char* data, size_t size) {
 // The length and the text in one write: one call, and the reader wakes
 // once.
 bool WriteMessage(int fd, const std::string& text) {
-  const uint64_t size = text.size();
-  std::string message(reinterpret_cast<const char*>(&size), sizeof size);
-  message += text;
-  return WriteAll(fd, message.data(), message.size());
+  std::string message;
+  AppendPart(&message, text);
+  std::string error;
+  return WriteAll(fd, message.data(), message.size(), &error);
 }
 
 bool ReadMessage(int fd, std::string* text) {
