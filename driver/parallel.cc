@@ -100,15 +100,7 @@ bool ParallelConversions::Start(NameKind kind, const std::string& path, std::str
   if (noWorkers_) {
     // Done here, after those handed out before it.
     Finish();
-    RecordingSummary result;
-    const int64_t rows = RowsConverted();
-    if (ConvertRecording(kind, path, nullptr, options_, error, NameUse::kInWalk, summary_ ? &result : nullptr) != 0) {
-      if (onDone_) onDone_(0);
-      return false;
-    }
-    if (summary_) summary_->Add(path, output, result);
-    if (onDone_) onDone_(RowsConverted() - rows);
-    return true;
+    return ConvertInProgram(kind, path, output, error);
   }
   // Never two at once for one feature file.
   for (;;) {
@@ -212,25 +204,31 @@ void ParallelConversions::PassOnReady() {
   }
 }
 
+bool ParallelConversions::ConvertInProgram(NameKind kind, const std::string& path, const std::string& output,
+                                           std::string* error) {
+  RecordingSummary result;
+  const int64_t rows = RowsConverted();
+  const bool converted =
+      ConvertRecording(kind, path, nullptr, options_, error, NameUse::kInWalk, summary_ ? &result : nullptr) == 0;
+  if (converted && summary_) summary_->Add(path, output, result);
+  if (onDone_) onDone_(converted ? RowsConverted() - rows : 0);
+  return converted;
+}
+
 void ParallelConversions::ConvertHere(const Pending& redo) {
   // Everything before it is passed on: its lines go out as it writes them,
   // and those after it wait.
   SetBeforeOutput(nullptr);
-  const int64_t rows = RowsConverted();
   const int64_t warnings = WarningsReported();
-  RecordingSummary result;
   std::string why;
-  const bool converted =
-      ConvertRecording(redo.kind, redo.path, nullptr, options_, &why, NameUse::kInWalk, summary_ ? &result : nullptr) == 0;
+  const bool converted = ConvertInProgram(redo.kind, redo.path, redo.output, &why);
   if (!converted) ReportFailure(redo.path, why);
   SetBeforeOutput(DrainBeforeOutput);
-  if (onDone_) onDone_(converted ? RowsConverted() - rows : 0);
   if (!converted) {
     ++failed_;
-    return;
+  } else if (WarningsReported() > warnings) {
+    ++warned_;
   }
-  if (WarningsReported() > warnings) ++warned_;
-  if (summary_) summary_->Add(redo.path, redo.output, result);
 }
 
 void ParallelConversions::PassOn(const Pending& done) {

@@ -64,6 +64,11 @@ class ParallelConversions {
   void LoseWorkers(size_t which, const std::string& error);
   void PassOnReady();
   void PassOn(const Pending& done);
+  // Converts a recording in the program itself, its summary row and its
+  // end passed on as a worker's are.  False with *error filled.
+  bool ConvertInProgram(NameKind kind, const std::string& path, const std::string& output, std::string* error);
+  // A recording handed out to a worker that was stopped, converted here
+  // in its turn, its failure reported and counted.
   void ConvertHere(const Pending& redo);
 
   int jobs_;
