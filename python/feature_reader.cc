@@ -8,6 +8,7 @@
 
 #include "features/processor.h"
 #include "platform/file_system.h"
+#include "recordings/number_fields.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ bool ParseWhole(const char* p, const char* end, int64_t* value) {
 // A decimal field: an optional minus, digits, and a point with digits.
 // Up to 15 digits, it is the quotient of two exact doubles, one correctly
 // rounded division: the nearest double, as a correctly rounded reading of
-// the text gives.  A longer one is read by from_chars, which is correctly
-// rounded too.
+// the text gives.  A longer one is read by the readers' real conversion,
+// which is correctly rounded too.
 bool ParseDecimal(const char* p, const char* end, double* value) {
   const char* start = p;
   const bool negative = p < end && *p == '-';
@@ -55,9 +56,10 @@ bool ParseDecimal(const char* p, const char* end, double* value) {
     *value = negative ? -v : v;
     return true;
   }
-  // Whatever the locale says a decimal point is.
-  const std::from_chars_result r = std::from_chars(start, end, *value);
-  return r.ec == std::errc() && r.ptr == end;
+  // The program's own conversion: correctly rounded, whatever the locale.
+  bool number = false;
+  *value = numbers::ParseReal(std::string_view(start, static_cast<size_t>(end - start)), &number);
+  return number;
 }
 
 }  // namespace
